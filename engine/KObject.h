@@ -1,0 +1,7 @@
+// Root of the engine's object model.
+#pragma once
+
+class KObject {
+public:
+    virtual ~KObject();
+};
