@@ -1,0 +1,93 @@
+#include "PictureList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "KGraphic.h"
+#include "KRenderFactory.h"
+#include "KSystem.h"
+
+bool CountPictureFile(const char *name, int isDirectory, int /*user*/) {
+    if (isDirectory == 1 || !name || name[0] == '.') {
+        return true;
+    }
+    g_app.pictureCount++;
+    return true;
+}
+
+void ShufflePictureNumbers(std::vector<int32_t> *numbers) {
+    unsigned n = static_cast<unsigned>(numbers->size());
+    for (int pass = 0; pass < 4; pass++) {
+        for (unsigned i = 0; i < n; i++) {
+            unsigned j = static_cast<unsigned>(rand()) % n;
+            std::swap((*numbers)[i], (*numbers)[j]);
+        }
+    }
+}
+
+void BuildPictureListFrom(const char *pattern) {
+    g_app.pictureCount = 0;
+    KSystem::ForEachFile(pattern, CountPictureFile, 0);
+    for (int32_t i = 0; i < g_app.pictureCount; i++) {
+        g_app.pictureNumbers.push_back(i + 1);
+    }
+    ShufflePictureNumbers(&g_app.pictureNumbers);
+}
+
+void BuildPictureList() {
+    BuildPictureListFrom(KSystem::MakeAppPath("data\\images\\*.*"));
+}
+
+int32_t TakeNextPictureNumber(AppState *app) {
+    size_t count = app->pictureNumbers.size();
+    if (static_cast<size_t>(app->nextPicture) >= count) {
+        app->nextPicture = 0;
+    }
+    int32_t number = app->pictureNumbers[app->nextPicture];
+    app->nextPicture++;
+    if (static_cast<size_t>(app->nextPicture) >= count) {
+        app->nextPicture = 0;
+    }
+    return number;
+}
+
+void SetQuoteBox(AppState *app, int slot, float width, float height) {
+    app->quoteBoxLeft[slot] = static_cast<int32_t>((kScreenWidth - width) / 2 + 10);
+    app->quoteBoxRight[slot] = static_cast<int32_t>(width + app->quoteBoxLeft[slot] - 20);
+    app->quoteBoxTop[slot] = static_cast<int32_t>((kScreenHeight - height) / 2) + 50;
+}
+
+void TakeNextQuote(AppState *app, int slot) {
+    app->nextQuote++;
+    if (static_cast<size_t>(app->nextQuote) >= app->quotes.size()) {
+        app->nextQuote = 0;
+    }
+    app->quoteIndex[slot] = app->nextQuote;
+}
+
+void LoadNextPicture(int slot) {
+    delete g_app.pictures[slot];
+    g_app.pictures[slot] = nullptr;
+
+    if (g_app.pictureNumbers.empty()) {
+        // No picture to show: the slot stays empty and its quotation uses the
+        // whole screen, as over a full-screen picture, on black.
+        SetQuoteBox(&g_app, slot, static_cast<float>(kScreenWidth),
+                    static_cast<float>(kScreenHeight));
+    } else {
+        char path[64];
+        snprintf(path, sizeof(path), "data\\images\\%d.jpg",
+                 static_cast<int>(TakeNextPictureNumber(&g_app)));
+        g_app.pictures[slot] = KRenderFactory::LoadGraphic(KSystem::MakeAppPath(path));
+        float width = 0.0f;
+        float height = 0.0f;
+        if (g_app.pictures[slot]) {
+            width = g_app.pictures[slot]->GetWidth();
+            height = g_app.pictures[slot]->GetHeight();
+        }
+        SetQuoteBox(&g_app, slot, width, height);
+    }
+
+    TakeNextQuote(&g_app, slot);
+}
