@@ -33,16 +33,15 @@ public:
     KGraphicD3D();
     ~KGraphicD3D() override;
 
-    bool LoadKeyedPicture(const char* file, int keyX, int keyY) override;
+    bool LoadKeyedPicture(const char *file, int keyX, int keyY) override;
     void BlitFast(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) override;
-    void BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx,
-                       int16_t dy) override;
-    bool LoadPictureFromMemory(const char* name, const void* data, int size, bool trueColour,
+    void BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) override;
+    bool LoadPictureFromMemory(const char *name, const void *data, int size, bool trueColour,
                                bool hasAlpha) override;
-    bool LoadKeyedPictureFromMemory(const char* name, const void* data, int size, int keyX,
+    bool LoadKeyedPictureFromMemory(const char *name, const void *data, int size, int keyX,
                                     int keyY) override;
-    bool LoadPictureWithMask(const char* file, const char* maskFile, bool trueColour) override;
-    bool LoadPicture(const char* file, bool trueColour, bool hasAlpha) override;
+    bool LoadPictureWithMask(const char *file, const char *maskFile, bool trueColour) override;
+    bool LoadPicture(const char *file, bool trueColour, bool hasAlpha) override;
     void FreePicture() override;
     float GetWidth() override;
     float GetHeight() override;
@@ -56,36 +55,36 @@ public:
               bool mirrorY) override;
     void BlitRotoZoom(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                       float angle, float zoom, bool mirrorX, bool mirrorY) override;
-    void BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
-                   bool mirrorX, bool mirrorY) override;
+    void BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy, bool mirrorX,
+                   bool mirrorY) override;
     void BlitAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                            float angle, float zoom, float alpha, bool mirrorX, bool mirrorY,
                            float centreX, float centreY) override;
     void BlitF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool mirrorX,
                bool mirrorY) override;
-    void BlitRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
-                       float angle, float zoom, bool mirrorX, bool mirrorY) override;
+    void BlitRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, float angle,
+                       float zoom, bool mirrorX, bool mirrorY) override;
     void BlitAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool mirrorX,
                     bool mirrorY) override;
     void BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
                             float angle, float zoom, float alpha, bool mirrorX, bool mirrorY,
                             float centreX, float centreY) override;
-    void BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t height,
-                          float textureExtent, float angle) override;
+    void BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t height, float textureExtent,
+                          float angle) override;
     void BlitQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
                   float sy4, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3,
                   float dx4, float dy4) override;
     void SetBlendMode(int mode) override;
     void SetBlendFactors(int source, int destination) override;
     void BlitStretch(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
-                     float dy2, float alpha, float angle, bool mirrorX, bool mirrorY,
-                     float centreX, float centreY) override;
+                     float dy2, float alpha, float angle, bool mirrorX, bool mirrorY, float centreX,
+                     float centreY) override;
     bool GrabScreen(KPixelCallback callback) override;
     bool GrabScreenQuick() override;
     void SetTransparentColor(bool enable, uint8_t r, uint8_t g, uint8_t b) override;
     void SetTextureWrap(bool repeat) override;
     void SetColor(float r, float g, float b, float a) override;
-    bool MakeFromPixels(uint32_t* pixels, int width, int height, bool trueColour) override;
+    bool MakeFromPixels(uint32_t *pixels, int width, int height, bool trueColour) override;
     void UpdateFromPixels() override;
     void FinishRendering() override;
     bool CopyFromScreen(int x, int y, int width, int height) override;
@@ -96,9 +95,8 @@ public:
     // Called by the Direct3D window each time it has made a device: stores
     // the objects (not owned) and the back buffer's size and depth, forgets
     // the bound texture and sets the device's initial render states.
-    static void SetDevice(IDirectDraw7* directDraw, IDirect3DDevice7* device,
-                          IDirectDrawSurface7* backBuffer, int width, int height,
-                          int bitsPerPixel);
+    static void SetDevice(IDirectDraw7 *directDraw, IDirect3DDevice7 *device,
+                          IDirectDrawSurface7 *backBuffer, int width, int height, int bitsPerPixel);
     // Offsets added to texture coordinates (u, v) and vertex positions (x, y)
     // by the textured quads and the primitives.
     static void SetTexelOffsets(float u, float v, float x, float y);
@@ -115,12 +113,12 @@ public:
     bool BindIfNeeded();
 
     // Shared by every picture; the window owns the objects.
-    static IDirectDraw7* directDraw;
-    static IDirect3DDevice7* device;
-    static IDirectDrawSurface7* backBuffer;
+    static IDirectDraw7 *directDraw;
+    static IDirect3DDevice7 *device;
+    static IDirectDrawSurface7 *backBuffer;
     // Surface last bound to texture stage 0 by the picture class (no
     // reference held); the window clears it when it binds something else.
-    static IDirectDrawSurface7* currentTexture;
+    static IDirectDrawSurface7 *currentTexture;
     static int32_t screenWidth;
     static int32_t screenHeight;
     static int32_t screenBitsPerPixel;
@@ -129,7 +127,11 @@ public:
     static float pixelOffsetX;
     static float pixelOffsetY;
     // Live pictures in construction order; owns nothing.
-    static std::vector<KGraphicD3D*> instances;
+    static std::vector<KGraphicD3D *> instances;
+
+    // Float to int, truncated toward zero; past the int range the nearest
+    // end, NaN 0 (a plain conversion would be undefined there).
+    static int TruncateToInt(float value);
 
 protected:
     // The textured quad of the Blit family: source in whole pixels, placed
@@ -137,8 +139,8 @@ protected:
     void DrawTexturedQuadF(int sx1, int sy1, int sx2, int sy2, float dx, float dy, bool mirrorX,
                            bool mirrorY);
     // The stretched quad of BlitStretch; leaves WORLD for its caller to restore.
-    void DrawStretchedQuad(float sx1, float sy1, float sx2, float sy2, float x1, float y1,
-                           float x2, float y2);
+    void DrawStretchedQuad(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2,
+                           float y2);
     // Addressing, filtering, blend factors and binding shared by the textured
     // draws; false when the texture cannot be bound (draw nothing).
     bool ApplyTexturedState();
@@ -148,23 +150,22 @@ protected:
     // Read a picture file whole (or take a buffer) and decode it by the
     // extension the name holds; null when it cannot be read or no decoder
     // matches. The caller deletes the image.
-    static KImage* DecodePictureFile(const char* file);
-    static KImage* DecodePictureMemory(const char* name, const void* data, int size);
+    static KImage *DecodePictureFile(const char *file);
+    static KImage *DecodePictureMemory(const char *name, const void *data, int size);
 
-    bool UploadFromFile32(const char* file, const char* maskFile);
-    bool UploadFromMemory32(const char* name, const void* data, int size);
-    bool UploadFromFile16(const char* file, const char* maskFile, bool hasAlpha);
-    bool UploadFromMemory16(const char* name, const void* data, int size, bool hasAlpha);
+    bool UploadFromFile32(const char *file, const char *maskFile);
+    bool UploadFromMemory32(const char *name, const void *data, int size);
+    bool UploadFromFile16(const char *file, const char *maskFile, bool hasAlpha);
+    bool UploadFromMemory16(const char *name, const void *data, int size, bool hasAlpha);
     // The steps the four uploads share: fromFile picks the file decoder (and
     // the mask), is32 ARGB8888 over the 16-bit formats, alphaFlag the
     // caller's hasAlpha for the 16-bit format choice.
-    bool UploadTexture(const char* name, const void* data, int size, bool fromFile,
-                       const char* maskFile, bool is32, bool alphaFlag);
+    bool UploadTexture(const char *name, const void *data, int size, bool fromFile,
+                       const char *maskFile, bool is32, bool alphaFlag);
     // The keyed load after its first checks, from a decoded image.
-    bool LoadKeyedImage(KImage* image, int keyX, int keyY);
-    void FastCopy(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
-                  DWORD flags);
-    void SetFileName(const char* name);
+    bool LoadKeyedImage(KImage *image, int keyX, int keyY);
+    void FastCopy(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy, DWORD flags);
+    void SetFileName(const char *name);
 
     float scaleX;
     float scaleY;
@@ -173,7 +174,7 @@ protected:
     char maskFileName[260];
     int32_t blendSource;
     int32_t blendDestination;
-    IDirectDrawSurface7* surface;
+    IDirectDrawSurface7 *surface;
     bool isKeyed;
     int32_t keyX;
     int32_t keyY;
@@ -202,6 +203,6 @@ private:
     void RegisterInstance();
     void UnregisterInstance();
 
-    KGraphicD3D(const KGraphicD3D&) = delete;
-    KGraphicD3D& operator=(const KGraphicD3D&) = delete;
+    KGraphicD3D(const KGraphicD3D &) = delete;
+    KGraphicD3D &operator=(const KGraphicD3D &) = delete;
 };

@@ -1,0 +1,448 @@
+// KGraphicD3D loading: pictures decoded by the imaging kit (chosen by the
+// extension the name holds, case-sensitively: ".tga", ".jpg", ".bmp", ".png")
+// written texel by texel into a square power-of-two managed texture of
+// ARGB8888, ARGB4444 or RGB555; keyed pictures drawn by the kit into an
+// off-screen plain surface with a source colour key; and the fast BltFast
+// copies of such surfaces to the back buffer.
+//
+// Leaves out: ".gif" and any case folding of the extension, a check that the
+// kit decoded anything (a file it cannot read loads as its reported size).
+#include <cstring>
+#include <new>
+
+#include "KBlitGeometry.h"
+#include "KDataFile.h"
+#include "KGraphicD3D.h"
+#include "KImage.h"
+
+namespace {
+
+// Tested in this order; when several occur, the last match decides.
+const struct {
+    const char *extension;
+    int format;
+} kDecoders[] = {
+    {".tga", K_IMAGE_TGA},
+    {".jpg", K_IMAGE_JPG},
+    {".bmp", K_IMAGE_BMP},
+    {".png", K_IMAGE_PNG},
+};
+
+int FormatForName(const char *name) {
+    int format = K_IMAGE_NONE;
+    if (!name)
+        return format;
+    for (const auto &decoder : kDecoders) {
+        if (strstr(name, decoder.extension))
+            format = decoder.format;
+    }
+    return format;
+}
+
+// The texel formats of the uploads.
+enum TexelFormat { kARGB8888, kARGB4444, kRGB555 };
+
+void DescribeTexture(DDSURFACEDESC2 *desc, int side, TexelFormat format) {
+    memset(desc, 0, sizeof *desc);
+    desc->dwSize = sizeof *desc;
+    desc->dwFlags =
+        DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE;
+    desc->dwWidth = static_cast<DWORD>(side);
+    desc->dwHeight = static_cast<DWORD>(side);
+    desc->ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    desc->ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    DDPIXELFORMAT &pf = desc->ddpfPixelFormat;
+    pf.dwSize = sizeof pf;
+    switch (format) {
+    case kARGB8888:
+        pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+        pf.dwRGBBitCount = 32;
+        pf.dwRGBAlphaBitMask = 0xFF000000;
+        pf.dwRBitMask = 0x00FF0000;
+        pf.dwGBitMask = 0x0000FF00;
+        pf.dwBBitMask = 0x000000FF;
+        break;
+    case kARGB4444:
+        pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+        pf.dwRGBBitCount = 16;
+        pf.dwRGBAlphaBitMask = 0xF000;
+        pf.dwRBitMask = 0x0F00;
+        pf.dwGBitMask = 0x00F0;
+        pf.dwBBitMask = 0x000F;
+        break;
+    case kRGB555:
+        pf.dwFlags = DDPF_RGB;
+        pf.dwRGBBitCount = 16;
+        pf.dwRBitMask = 0x7C00;
+        pf.dwGBitMask = 0x03E0;
+        pf.dwBBitMask = 0x001F;
+        break;
+    }
+}
+
+LONG ClampToLong(int64_t v) {
+    if (v > 2147483647)
+        return 2147483647;
+    if (v < -2147483647 - 1)
+        return -2147483647 - 1;
+    return static_cast<LONG>(v);
+}
+
+} // namespace
+
+KImage *KGraphicD3D::DecodePictureFile(const char *file) {
+    if (!file)
+        return nullptr;
+    KDataFile data;
+    if (data.Open(file, K_DATAFILE_MODE_READ) != K_DATAFILE_OK)
+        return nullptr;
+    int size = 0;
+    data.Seek(2, 0);
+    if (data.Tell(&size) != K_DATAFILE_OK || size <= 0) {
+        data.Close();
+        return nullptr;
+    }
+    data.Seek(0, 0);
+    uint8_t *buffer = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+    if (!buffer) {
+        data.Close();
+        return nullptr;
+    }
+    // A short read leaves the rest of the buffer unset; zero it so the
+    // decoder never sees stale memory.
+    memset(buffer, 0, static_cast<size_t>(size));
+    data.Read(buffer, size);
+    data.Close();
+    KImage *image = DecodePictureMemory(file, buffer, size);
+    delete[] buffer;
+    return image;
+}
+
+KImage *KGraphicD3D::DecodePictureMemory(const char *name, const void *data, int size) {
+    // A negative size would turn into a huge size_t for the decoder.
+    if (!data || size < 0)
+        return nullptr;
+    const int format = FormatForName(name);
+    if (format == K_IMAGE_NONE)
+        return nullptr;
+    return new (std::nothrow) KImage(data, static_cast<size_t>(size), format);
+}
+
+bool KGraphicD3D::UploadFromFile32(const char *file, const char *maskFile) {
+    return UploadTexture(file, nullptr, 0, true, maskFile, true, false);
+}
+
+bool KGraphicD3D::UploadFromMemory32(const char *name, const void *data, int size) {
+    return UploadTexture(name, data, size, false, nullptr, true, false);
+}
+
+bool KGraphicD3D::UploadFromFile16(const char *file, const char *maskFile, bool alphaFlag) {
+    return UploadTexture(file, nullptr, 0, true, maskFile, false, alphaFlag);
+}
+
+bool KGraphicD3D::UploadFromMemory16(const char *name, const void *data, int size, bool alphaFlag) {
+    return UploadTexture(name, data, size, false, nullptr, false, alphaFlag);
+}
+
+bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bool fromFile,
+                                const char *maskFile, bool is32, bool alphaFlag) {
+    hasMask = false;
+    if (!directDraw || !device) {
+        fileName[0] = '\0';
+        return false;
+    }
+    SetFileName(name);
+    if (fromFile) {
+        if (maskFile) {
+            strncpy(maskFileName, maskFile, sizeof maskFileName - 1);
+            maskFileName[sizeof maskFileName - 1] = '\0';
+        } else {
+            maskFileName[0] = '\0';
+        }
+    }
+
+    KImage *image = fromFile ? DecodePictureFile(name) : DecodePictureMemory(name, data, size);
+    if (!image) {
+        fileName[0] = '\0';
+        return false;
+    }
+    KImage *mask = nullptr;
+    if (fromFile && maskFile && maskFile[0] != '\0') {
+        mask = DecodePictureFile(maskFile);
+        hasMask = true;
+    }
+
+    const int w = static_cast<uint16_t>(image->GetWidth());
+    const int h = static_cast<uint16_t>(image->GetHeight());
+    const bool pictureAlpha = image->HasAlpha() || image->GetBpp() == 32;
+    const int side = KBlitGeometry::TextureSide(w, h, 1);
+    textureWidth = static_cast<float>(side);
+    textureHeight = static_cast<float>(side);
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+
+    TexelFormat format = kARGB8888;
+    if (!is32) {
+        // The file and memory uploads disagree on when a 16-bit texture gets
+        // alpha; both rules are kept as callers see them.
+        const bool alpha = fromFile ? (alphaFlag || pictureAlpha) : (alphaFlag && pictureAlpha);
+        format = alpha ? kARGB4444 : kRGB555;
+    }
+
+    DDSURFACEDESC2 desc;
+    DescribeTexture(&desc, side, format);
+    if (side == 0 || FAILED(directDraw->CreateSurface(&desc, &surface, nullptr))) {
+        // The name is kept, so the next restore tries again.
+        surface = nullptr;
+        delete image;
+        delete mask;
+        return false;
+    }
+
+    DDSURFACEDESC2 locked;
+    memset(&locked, 0, sizeof locked);
+    locked.dwSize = sizeof locked;
+    if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) || !locked.lpSurface) {
+        // Nothing can be written: the picture is left without a surface and
+        // keeps its name, as when the surface cannot be made.
+        surface->Release();
+        surface = nullptr;
+        delete image;
+        delete mask;
+        return false;
+    }
+
+    uint8_t *bits = static_cast<uint8_t *>(locked.lpSurface);
+    const ptrdiff_t pitch = locked.lPitch;
+    for (int y = 0; y < h; ++y) {
+        uint8_t *row = bits + static_cast<ptrdiff_t>(y) * pitch;
+        const int kitY = h - 1 - y; // the kit counts rows from the bottom
+        for (int x = 0; x < w; ++x) {
+            const KImageColor pixel = image->GetPixelColor(x, kitY, pictureAlpha);
+            uint32_t a = pictureAlpha ? pixel.alpha : 255;
+            if (mask)
+                a = mask->GetPixelColor(x, kitY, false).blue;
+            if (colorKeyEnabled && pixel.red == keyRed && pixel.green == keyGreen &&
+                pixel.blue == keyBlue) {
+                a = 0;
+            }
+            switch (format) {
+            case kARGB8888: {
+                uint8_t *texel = row + static_cast<ptrdiff_t>(x) * 4;
+                texel[0] = pixel.blue;
+                texel[1] = pixel.green;
+                texel[2] = pixel.red;
+                texel[3] = static_cast<uint8_t>(a);
+                break;
+            }
+            case kARGB4444: {
+                const uint16_t value =
+                    static_cast<uint16_t>(((a >> 4) << 12) | ((pixel.red >> 4) << 8) |
+                                          ((pixel.green >> 4) << 4) | (pixel.blue >> 4));
+                memcpy(row + static_cast<ptrdiff_t>(x) * 2, &value, 2);
+                break;
+            }
+            case kRGB555: {
+                const uint16_t value = static_cast<uint16_t>(
+                    ((pixel.red >> 3) << 10) | ((pixel.green >> 3) << 5) | (pixel.blue >> 3));
+                memcpy(row + static_cast<ptrdiff_t>(x) * 2, &value, 2);
+                break;
+            }
+            }
+        }
+    }
+    surface->Unlock(nullptr);
+    device->PreLoad(surface);
+    delete image;
+    delete mask;
+    return true;
+}
+
+bool KGraphicD3D::LoadPicture(const char *file, bool newTrueColour, bool newHasAlpha) {
+    FreePicture();
+    trueColour = newTrueColour;
+    hasAlpha = newHasAlpha;
+    isKeyed = false;
+    if (newTrueColour)
+        return UploadFromFile32(file, nullptr);
+    return UploadFromFile16(file, nullptr, newHasAlpha);
+}
+
+bool KGraphicD3D::LoadPictureFromMemory(const char *name, const void *data, int size,
+                                        bool newTrueColour, bool newHasAlpha) {
+    FreePicture();
+    trueColour = newTrueColour;
+    hasAlpha = newHasAlpha;
+    isKeyed = false;
+    if (newTrueColour)
+        return UploadFromMemory32(name, data, size);
+    return UploadFromMemory16(name, data, size, newHasAlpha);
+}
+
+bool KGraphicD3D::LoadPictureWithMask(const char *file, const char *maskFile, bool newTrueColour) {
+    FreePicture();
+    isKeyed = false;
+    if (newTrueColour)
+        return UploadFromFile32(file, maskFile);
+    return UploadFromFile16(file, maskFile, true);
+}
+
+bool KGraphicD3D::LoadKeyedPicture(const char *file, int newKeyX, int newKeyY) {
+    isKeyed = true;
+    if (!directDraw || !device) {
+        fileName[0] = '\0';
+        return false;
+    }
+    FreePicture();
+    SetFileName(file);
+    return LoadKeyedImage(DecodePictureFile(file), newKeyX, newKeyY);
+}
+
+bool KGraphicD3D::LoadKeyedPictureFromMemory(const char *name, const void *data, int size,
+                                             int newKeyX, int newKeyY) {
+    isKeyed = true;
+    if (!directDraw || !device) {
+        fileName[0] = '\0';
+        return false;
+    }
+    FreePicture();
+    SetFileName(name);
+    return LoadKeyedImage(DecodePictureMemory(name, data, size), newKeyX, newKeyY);
+}
+
+bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {
+    if (!image) {
+        fileName[0] = '\0';
+        return false;
+    }
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+    textureWidth = static_cast<float>(w);
+    textureHeight = static_cast<float>(h);
+    // The picture's size is reported as for any other load.
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+
+    // No pixel format: the surface takes the display's.
+    static const DWORD kPlacements[] = {
+        DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY,
+        DDSCAPS_OFFSCREENPLAIN | DDSCAPS_NONLOCALVIDMEM,
+        DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY,
+    };
+    for (DWORD caps : kPlacements) {
+        DDSURFACEDESC2 desc;
+        memset(&desc, 0, sizeof desc);
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+        desc.dwWidth = static_cast<DWORD>(w);
+        desc.dwHeight = static_cast<DWORD>(h);
+        desc.ddsCaps.dwCaps = caps;
+        if (directDraw->CreateSurface(&desc, &surface, nullptr) == DD_OK)
+            break;
+        surface = nullptr;
+    }
+    if (!surface) {
+        fileName[0] = '\0';
+        delete image;
+        return false;
+    }
+
+    HDC dc = nullptr;
+    if (SUCCEEDED(surface->GetDC(&dc)) && dc) {
+        image->Draw(dc);
+        surface->ReleaseDC(dc);
+    }
+    delete image;
+
+    keyX = newKeyX;
+    keyY = newKeyY;
+    if (keyX < 0 || keyY < 0)
+        return true;
+
+    DDSURFACEDESC2 locked;
+    memset(&locked, 0, sizeof locked);
+    locked.dwSize = sizeof locked;
+    if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) || !locked.lpSurface) {
+        // No key can be read: the surface stays without one.
+        return true;
+    }
+    const bool is32 = screenBitsPerPixel == 32;
+    const ptrdiff_t bytes = is32 ? 4 : 2;
+    const ptrdiff_t offset = static_cast<ptrdiff_t>(keyX) * bytes;
+    // A key pixel outside the picture or the locked rows reads nothing and
+    // sets no key.
+    const bool inside = keyX < w && keyY < h && static_cast<DWORD>(keyY) < locked.dwHeight &&
+                        offset + bytes <= static_cast<ptrdiff_t>(locked.lPitch);
+    DWORD key = 0;
+    if (inside) {
+        const uint8_t *at = static_cast<const uint8_t *>(locked.lpSurface) +
+                            static_cast<ptrdiff_t>(keyY) * locked.lPitch + offset;
+        if (is32) {
+            uint32_t value;
+            memcpy(&value, at, 4);
+            key = value;
+        } else {
+            uint16_t value;
+            memcpy(&value, at, 2);
+            key = value;
+        }
+    }
+    surface->Unlock(nullptr);
+    if (!inside)
+        return true;
+
+    DDCOLORKEY colourKey;
+    colourKey.dwColorSpaceLowValue = key;
+    colourKey.dwColorSpaceHighValue = key;
+    surface->SetColorKey(DDCKEY_SRCBLT, &colourKey);
+    return true;
+}
+
+void KGraphicD3D::BlitFast(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) {
+    FastCopy(sx1, sy1, sx2, sy2, dx, dy, DDBLTFAST_NOCOLORKEY);
+}
+
+void KGraphicD3D::BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx,
+                                int16_t dy) {
+    FastCopy(sx1, sy1, sx2, sy2, dx, dy, DDBLTFAST_SRCCOLORKEY);
+}
+
+void KGraphicD3D::FastCopy(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
+                           DWORD flags) {
+    if (!surface || !backBuffer)
+        return;
+    if (surface->IsLost() == DDERR_SURFACELOST) {
+        RestoreSurface();
+        return;
+    }
+    // In 64 bits: the truncated source values may lie anywhere in the int
+    // range, and moving them by the position must not overflow.
+    int64_t left = TruncateToInt(sx1);
+    int64_t top = TruncateToInt(sy1);
+    int64_t right = TruncateToInt(sx2);
+    int64_t bottom = TruncateToInt(sy2);
+    const int64_t endX = TruncateToInt(static_cast<float>(dx) + (sx2 - sx1));
+    const int64_t endY = TruncateToInt(static_cast<float>(dy) + (sy2 - sy1));
+    // Off the left or top edge the copy starts at 0 and leaves out what lies
+    // beyond the edge, so the rest stays where it belongs.
+    DWORD destX = static_cast<DWORD>(dx);
+    DWORD destY = static_cast<DWORD>(dy);
+    if (dx < 0) {
+        left -= dx;
+        destX = 0;
+    }
+    if (dy < 0) {
+        top -= dy;
+        destY = 0;
+    }
+    if (endX >= screenWidth)
+        right -= endX - screenWidth;
+    if (endY >= screenHeight)
+        bottom -= endY - screenHeight;
+    RECT source;
+    source.left = ClampToLong(left);
+    source.top = ClampToLong(top);
+    source.right = ClampToLong(right);
+    source.bottom = ClampToLong(bottom);
+    backBuffer->BltFast(destX, destY, surface, &source, flags);
+}
