@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine, in the project's own Wine
+# prefix, on a display without a window manager; forwards stdout/stderr and
+# returns the program's exit code. ctest runs every test program through it.
+#
+# Usage:
+#   tools/wine.sh PROGRAM [ARGS...]  run PROGRAM (a .exe or .scr; 32- or 64-bit)
+#   tools/wine.sh --env              print "export DISPLAY=... WINEPREFIX=..." for
+#                                    scripts that drive windows (xdotool, import)
+#   tools/wine.sh --stop             stop this cache's wineserver and Xvfb
+#
+# Environment:
+#   WENDMERE_CACHE      folder holding the prefix (wine/prefix). Default: the
+#                       one recorded in PROGRAM's build folder (CMakeCache.txt),
+#                       else <repo>/build/cache.
+#   DISPLAY             used when set (use one display per cache). When unset,
+#                       one Xvfb (1024x768x24) is started per cache and lives as
+#                       long as the wineserver.
+#   WENDMERE_WINE_IDLE  seconds the wineserver and Xvfb stay after the last
+#                       program ends (default 600).
+#   WINEDEBUG           default -all; -all,err+module tells why a program
+#                       does not start, +debugstr shows OutputDebugStringA.
+#
+# The prefix has no crash dialog (a crash prints a backtrace, exit code 5),
+# unmanaged X windows (DestroyWindow would stall without a window manager)
+# and a 1024x768 virtual desktop, inside which display mode switches such as
+# 800x600x32 succeed. It is made after wine32 is installed and remade when the
+# Wine packages change. A persistent wineserver, warmed up once, makes each
+# program start in well under a second; calls in parallel are safe.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+die() {
+    echo "wine.sh: $*" >&2
+    exit 125
+}
+
+# The cache of the build folder a program lives in, from its CMakeCache.txt.
+cache_of_program() {
+    local d
+    d=$(cd "$(dirname "$1")" 2>/dev/null && pwd) || return 1
+    while [[ $d != / ]]; do
+        if [[ -f $d/CMakeCache.txt ]]; then
+            sed -n 's/^WENDMERE_CACHE:PATH=//p' "$d/CMakeCache.txt"
+            return 0
+        fi
+        d=$(dirname "$d")
+    done
+    return 1
+}
+
+mode=run
+case ${1:-} in
+--env) mode=env ;;
+--stop) mode=stop ;;
+"" | -h | --help)
+    sed -n '2,/^set -e/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac
+
+cache=${WENDMERE_CACHE:-}
+if [[ -z $cache && $mode == run ]]; then
+    cache=$(cache_of_program "$1" || true)
+fi
+cache=${cache:-$repo/build/cache}
+state=$cache/wine
+prefix=$state/prefix
+idle=${WENDMERE_WINE_IDLE:-600}
+mkdir -p "$state"
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko: their install dialogs would block a fresh prefix.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+command -v wineserver >/dev/null || die "Wine is not installed: run tools/setup.sh"
+[[ -x /usr/lib/wine/wine ]] || die "wine32 is not installed: run tools/setup.sh"
+
+supervisor_alive() {
+    local pid
+    pid=$(cat "$state/supervisor.pid" 2>/dev/null) || return 1
+    [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null &&
+        grep -qa wendmere-wine-supervisor "/proc/$pid/cmdline" 2>/dev/null
+}
+
+# Runs a command with every descriptor above 2 closed: Wine's background
+# services outlive the program that started them and would keep the lock, or
+# a pipe of ctest's, open.
+detached() {
+    (
+        for fd in /proc/$BASHPID/fd/*; do
+            fd=${fd##*/}
+            ((fd > 2)) && eval "exec $fd>&-"
+        done
+        exec "$@"
+    )
+}
+
+wait_for() { # wait_for SECONDS COMMAND...: poll until COMMAND succeeds
+    local limit=$(($1 * 10))
+    shift
+    local i
+    for ((i = 0; i < limit; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Expected contents of the prefix's stamp: a prefix made before wine32 was
+# installed fails every program with "could not load kernel32.dll".
+prefix_stamp() {
+    echo "$(wine --version) wine32 $(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null || echo none)"
+}
+
+make_prefix() {
+    echo "wine.sh: creating the Wine prefix $prefix (about 30 s)" >&2
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    local logf=$state/prefix.log
+    {
+        detached env -u DISPLAY wineboot -i
+        cat >"$prefix/drive_c/wendmere-prefix.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1024x768"
+REG
+        detached env -u DISPLAY wine reg import 'C:\wendmere-prefix.reg'
+        # The settings apply to the next wineserver.
+        wineserver -w
+    } </dev/null >"$logf" 2>&1 || {
+        cat "$logf" >&2
+        die "creating the Wine prefix failed"
+    }
+    prefix_stamp >"$prefix/.wendmere-stamp"
+}
+
+# The supervisor owns the display and a persistent wineserver: it starts Xvfb
+# (unless DISPLAY is given), runs the wineserver in the foreground until it
+# has been idle for $idle seconds or is stopped, then takes Xvfb down with it.
+start_supervisor() {
+    rm -f "$state/display" "$state/xvfb.pid"
+    # fd 9 (the lock) must not leak into the long-lived processes.
+    setsid bash -c '
+        state=$1 idle=$2
+        # Descriptors inherited from the caller (ctest keeps a log and pipes
+        # open) would otherwise stay open for as long as the server runs.
+        for fd in /proc/$$/fd/*; do
+            fd=${fd##*/}
+            ((fd > 2)) && eval "exec $fd>&-"
+        done
+        xpid=
+        if [[ -z ${DISPLAY:-} ]]; then
+            rm -f "$state/displayfd"
+            Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/displayfd" &
+            xpid=$!
+            echo "$xpid" >"$state/xvfb.pid"
+            for ((i = 0; i < 100; i++)); do
+                [[ -s $state/displayfd ]] && break
+                sleep 0.1
+            done
+            [[ -s $state/displayfd ]] || { kill "$xpid"; exit 1; }
+            DISPLAY=:$(tr -d "[:space:]" <"$state/displayfd")
+        fi
+        echo "$DISPLAY" >"$state/display"
+        wineserver -f -p"$idle"
+        rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid"
+        [[ -z $xpid ]] || kill "$xpid" 2>/dev/null
+    ' wendmere-wine-supervisor "$state" "$idle" </dev/null >>"$state/supervisor.log" 2>&1 &
+    local pid=$!
+    echo "$pid" >"$state/supervisor.pid"
+    wait_for 20 test -s "$state/display" || die "Xvfb did not start (see $state/supervisor.log)"
+    wait_for 20 pgrep -P "$pid" wineserver >/dev/null ||
+        die "the wineserver did not start (see $state/supervisor.log)"
+    # The first program starts Wine's background services, which inherit its
+    # stdio; with stdio detached they cannot hold a caller's pipe open.
+    DISPLAY=$(cat "$state/display") detached wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+stop_supervisor() {
+    if supervisor_alive; then
+        local pid
+        pid=$(cat "$state/supervisor.pid")
+        wineserver -k 2>/dev/null || true
+        wait_for 10 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid" 2>/dev/null || true
+    fi
+    local xpid
+    xpid=$(cat "$state/xvfb.pid" 2>/dev/null || true)
+    [[ -z $xpid ]] || kill "$xpid" 2>/dev/null || true
+    rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid"
+}
+
+exec 9>"$state/lock"
+flock 9
+if [[ $mode == stop ]]; then
+    stop_supervisor
+    exit 0
+fi
+if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(prefix_stamp)" ]]; then
+    stop_supervisor
+    make_prefix
+fi
+supervisor_alive || start_supervisor
+display=${DISPLAY:-$(cat "$state/display")}
+exec 9>&-
+
+if [[ $mode == env ]]; then
+    printf 'export DISPLAY=%q WINEPREFIX=%q WINEDEBUG=%q WINEDLLOVERRIDES=%q\n' \
+        "$display" "$prefix" "$WINEDEBUG" "$WINEDLLOVERRIDES"
+    exit 0
+fi
+
+program=$1
+shift
+[[ -f $program ]] || die "no such program: $program"
+
+# 64-bit programs need wine64: the PE header's machine field is 0x8664.
+loader=/usr/lib/wine/wine
+pe=$(od -An -tu4 -j60 -N4 "$program" | tr -d ' ')
+if [[ -n $pe ]] && [[ $(od -An -tx2 -j$((pe + 4)) -N2 "$program" | tr -d ' ') == 8664 ]]; then
+    loader=/usr/lib/wine/wine64
+fi
+
+export DISPLAY=$display
+exec "$loader" "$program" "$@"
