@@ -1,0 +1,142 @@
+#include "KGlyphAtlas.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "KTextLayout.h"
+
+namespace {
+
+// 255, 255, 255, coverage in memory: white with the coverage as alpha.
+uint32_t CoveragePixel(unsigned coverage) {
+    return (uint32_t)coverage << 24 | 0x00FFFFFFu;
+}
+
+// Coverage 0..255 of pixel column of one bitmap row, or -1 for a mode that is
+// not copied.
+int Coverage(const FT_Bitmap &bitmap, const unsigned char *row, unsigned column) {
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY:
+        return row[column];
+    case FT_PIXEL_MODE_MONO:
+        return (row[column >> 3] >> (7 - (column & 7))) & 1 ? 255 : 0;
+    case FT_PIXEL_MODE_GRAY2:
+        return ((row[column >> 2] >> (2 * (3 - (column & 3)))) & 3) * 85;
+    case FT_PIXEL_MODE_GRAY4:
+        return ((row[column >> 1] >> (4 * (1 - (column & 1)))) & 15) * 17;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+KGlyphAtlas::~KGlyphAtlas() {
+    free(pixels);
+}
+
+int KGlyphAtlas::RowWidth(int lineHeight) {
+    return lineHeight < 20 ? 256 : 512;
+}
+
+void KGlyphAtlas::CopyBitmap(const FT_Bitmap &bitmap, const KGlyphInfo &glyph, uint32_t *pixels,
+                             int atlasWidth, int atlasHeight) {
+    if (!bitmap.buffer || !pixels) {
+        return;
+    }
+    int x0 = (int)glyph.atlasX;
+    int y0 = (int)glyph.atlasY;
+    // The layout pass gave the record its size; a bitmap that came out larger
+    // on the second load must not spill into its neighbours.
+    int columns = (int)bitmap.width < (int)glyph.width ? (int)bitmap.width : (int)glyph.width;
+    int rows = (int)bitmap.rows < (int)glyph.height ? (int)bitmap.rows : (int)glyph.height;
+    if (x0 < 0 || y0 < 0) {
+        return;
+    }
+    if (x0 + columns > atlasWidth) {
+        columns = atlasWidth - x0;
+    }
+    if (y0 + rows > atlasHeight) {
+        rows = atlasHeight - y0;
+    }
+    // A negative pitch means the rows run upwards from the buffer's start.
+    const unsigned char *top = bitmap.buffer;
+    if (bitmap.pitch < 0) {
+        top -= (long)bitmap.pitch * ((long)bitmap.rows - 1);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const unsigned char *row = top + (long)r * bitmap.pitch;
+        uint32_t *out = pixels + (size_t)(y0 + r) * atlasWidth + x0;
+        for (int c = 0; c < columns; ++c) {
+            int coverage = Coverage(bitmap, row, (unsigned)c);
+            if (coverage < 0) {
+                return;
+            }
+            out[c] = CoveragePixel((unsigned)coverage);
+        }
+    }
+}
+
+void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
+    free(pixels);
+    pixels = nullptr;
+    width = height = 0;
+
+    if ((face->size->metrics.height >> 6) == 0) {
+        FT_Set_Char_Size(face, 0, 12 * 64, 96, 96);
+    }
+    int ascender = (int)(face->size->metrics.ascender >> 6);
+    int rowWidth = RowWidth((int)(face->size->metrics.height >> 6));
+
+    memset(glyphs, 0, sizeof(KGlyphInfo) * KTextLayout::kGlyphCount);
+    float penX = 0;
+    float penY = 0;
+    float tallest = 0; // over the whole pass, not per row
+    int atlasWidth = 0;
+    for (int i = 0; i < KTextLayout::kGlyphCount; ++i) {
+        if (FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_RENDER)) {
+            continue;
+        }
+        FT_GlyphSlot slot = face->glyph;
+        float w = (float)slot->bitmap.width;
+        float h = (float)slot->bitmap.rows;
+        if (penX + w > (float)rowWidth) {
+            if ((int)penX > atlasWidth) {
+                atlasWidth = (int)penX;
+            }
+            penY += tallest + 2;
+            penX = 0;
+        }
+        KGlyphInfo &g = glyphs[i];
+        g.atlasX = penX;
+        g.atlasY = penY;
+        g.width = w;
+        g.height = h;
+        g.offsetX = slot->bitmap_left;
+        g.offsetY = ascender - slot->bitmap_top;
+        g.advance = (int32_t)(slot->advance.x >> 6);
+        if (h > tallest) {
+            tallest = h;
+        }
+        penX += w + 2;
+    }
+    if ((int)penX > atlasWidth) {
+        atlasWidth = (int)penX;
+    }
+    int atlasHeight = (int)penY + (int)tallest;
+
+    // All zero: fully transparent between the glyphs.
+    size_t count = (size_t)atlasWidth * (size_t)atlasHeight;
+    pixels = count ? (uint32_t *)calloc(count, sizeof(uint32_t)) : nullptr;
+    if (count && !pixels) {
+        return; // out of memory: an empty atlas, the records stay
+    }
+    width = atlasWidth;
+    height = atlasHeight;
+    for (int i = 0; i < KTextLayout::kGlyphCount; ++i) {
+        if (FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_RENDER)) {
+            continue;
+        }
+        CopyBitmap(face->glyph->bitmap, glyphs[i], pixels, width, height);
+    }
+}
