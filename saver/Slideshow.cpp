@@ -118,7 +118,7 @@ int RunSlideshow() {
 
 int RunSlideshowIn(KRenderWindow *window) {
     g_app.window = window;
-    if (!window->Create(kScreenWidth, kScreenHeight, kScreenBits, false, kWindowTitle)) {
+    if (!window || !window->Create(kScreenWidth, kScreenHeight, kScreenBits, false, kWindowTitle)) {
         // Everything after this draws into the window and expects a working
         // one: end here, leaving the pointer shown.
         delete g_app.window;

@@ -1,0 +1,187 @@
+// Looks at the screensaver's windows from another process, for the
+// end-to-end scripts:
+//
+//   WindowProbe find d3d|gl|CLASS TITLE MS   exit 0 once the window exists
+//   WindowProbe gone d3d|gl|CLASS TITLE MS   exit 0 once it no longer exists
+//   WindowProbe dialog SAVER MS              waits for the settings dialog and
+//                                            prints its layout as key=value lines
+//   WindowProbe select N                     selects entry N of its renderer box
+//   WindowProbe click ID                     clicks its button ID
+//
+// The dialog's expected layout is worked out from dialog units with the base
+// units of the same template, loaded here from SAVER.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "KRenderWindowD3D.h"
+
+namespace {
+
+const char kDialogTitle[] = "Wendmere screensaver";
+
+const char *ClassName(const char *name) {
+    if (strcmp(name, "d3d") == 0) {
+        return kD3DWindowClassName;
+    }
+    if (strcmp(name, "gl") == 0) {
+        return "Tarn windowTitle";
+    }
+    return name;
+}
+
+HWND WaitFor(const char *className, const char *title, DWORD milliseconds, bool present) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowA(className, title);
+        if ((window != nullptr) == present) {
+            return present ? window : reinterpret_cast<HWND>(1);
+        }
+        if (GetTickCount() - start >= milliseconds) {
+            return nullptr;
+        }
+        Sleep(50);
+    }
+}
+
+HWND Dialog() {
+    return FindWindowA(MAKEINTATOM(32770), kDialogTitle);
+}
+
+INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+RECT Units(HWND reference, int x, int y, int width, int height) {
+    RECT rect = {x, y, x + width, y + height};
+    MapDialogRect(reference, &rect);
+    return rect;
+}
+
+int ShowDialog(const char *saver, DWORD milliseconds) {
+    HWND dialog = WaitFor(MAKEINTATOM(32770), kDialogTitle, milliseconds, true);
+    if (!dialog) {
+        printf("found=0\n");
+        return 1;
+    }
+    Sleep(300); // let WM_INITDIALOG finish placing and filling it
+    printf("found=1\n");
+
+    // A hidden copy of the same template gives the base units.
+    HMODULE module = LoadLibraryExA(saver, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HWND reference =
+        module ? CreateDialogParamA(module, "DIALOGINTRO", nullptr, QuietProc, 0) : nullptr;
+    if (!reference) {
+        printf("reference=0\n");
+        return 1;
+    }
+    ShowWindow(reference, SW_HIDE);
+
+    LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    printf("popup=%d\ncaption=%d\nsysmenu=%d\nmodalframe=%d\n", (style & WS_POPUP) ? 1 : 0,
+           (style & WS_CAPTION) == WS_CAPTION ? 1 : 0, (style & WS_SYSMENU) ? 1 : 0,
+           (style & DS_MODALFRAME) ? 1 : 0);
+
+    RECT frame;
+    GetWindowRect(dialog, &frame);
+    RECT size = Units(reference, 0, 0, 190, 120 + GetSystemMetrics(SM_CYCAPTION));
+    int width = size.right - size.left;
+    int height = size.bottom - size.top;
+    printf("width=%ld\nexpected_width=%d\n", frame.right - frame.left, width);
+    printf("height=%ld\nexpected_height=%d\n", frame.bottom - frame.top, height - 80);
+    printf("left=%ld\nexpected_left=%d\n", frame.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    printf("top=%ld\nexpected_top=%d\n", frame.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+
+    struct {
+        int id;
+        const char *className;
+        LONG style;
+        int x, y, width, height;
+    } controls[] = {
+        {116, "Static", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 10, 10, 210, 8},
+        {137, "ComboBox", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 10, 20, 160, 150},
+        {102, "Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 50, 50, 16},
+        {107, "Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 50, 90, 16},
+    };
+    int order = 0;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        int id = GetDlgCtrlID(child);
+        char className[64] = "";
+        char text[128] = "";
+        GetClassNameA(child, className, sizeof(className));
+        GetWindowTextA(child, text, sizeof(text));
+        LONG childStyle = GetWindowLongA(child, GWL_STYLE);
+        RECT rect;
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rect), 2);
+        printf("control%d=%d class=%s text=\"%s\"", order, id, className, text);
+        for (const auto &c : controls) {
+            if (c.id != id) {
+                continue;
+            }
+            RECT want = Units(reference, c.x, c.y, c.width, c.height);
+            // A drop-down list shows only its edit height; its width and place hold.
+            bool placed = rect.left == want.left && rect.top == want.top &&
+                          rect.right == want.right && (id == 137 || rect.bottom == want.bottom);
+            bool styled =
+                (childStyle & c.style) == c.style && _stricmp(className, c.className) == 0;
+            printf(" placed=%d styled=%d", placed ? 1 : 0, styled ? 1 : 0);
+        }
+        printf("\n");
+        order++;
+    }
+    printf("controls=%d\n", order);
+
+    HWND combo = GetDlgItem(dialog, 137);
+    LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    printf("entries=%ld\n", static_cast<long>(count));
+    for (LRESULT i = 0; i < count && i < 8; i++) {
+        char entry[128] = "";
+        if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof(entry))) {
+            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+        }
+        printf("entry%ld=%s\n", static_cast<long>(i), entry);
+    }
+    printf("selection=%ld\n", static_cast<long>(SendMessageA(combo, CB_GETCURSEL, 0, 0)));
+
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
+    printf("focus=%d\n", thread.hwndFocus ? GetDlgCtrlID(thread.hwndFocus) : 0);
+    DestroyWindow(reference);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 5 && (strcmp(argv[1], "find") == 0 || strcmp(argv[1], "gone") == 0)) {
+        bool present = strcmp(argv[1], "find") == 0;
+        return WaitFor(ClassName(argv[2]), argv[3], atoi(argv[4]), present) ? 0 : 1;
+    }
+    if (argc >= 4 && strcmp(argv[1], "dialog") == 0) {
+        return ShowDialog(argv[2], atoi(argv[3]));
+    }
+    if (argc >= 3 && strcmp(argv[1], "select") == 0) {
+        HWND dialog = Dialog();
+        if (!dialog) {
+            return 1;
+        }
+        SendMessageA(GetDlgItem(dialog, 137), CB_SETCURSEL, atoi(argv[2]), 0);
+        return 0;
+    }
+    if (argc >= 3 && strcmp(argv[1], "click") == 0) {
+        HWND dialog = Dialog();
+        if (!dialog) {
+            return 1;
+        }
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(GetDlgItem(dialog, atoi(argv[2])), BM_CLICK, 0, 0, SMTO_NORMAL, 5000,
+                            &result);
+        return 0;
+    }
+    fprintf(stderr, "usage: see the head of WindowProbe.cpp\n");
+    return 2;
+}
