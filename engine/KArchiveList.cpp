@@ -12,7 +12,7 @@ KArchiveList::KArchiveList() : count(0) {
 
 KArchiveList::~KArchiveList() {
     while (next && next != this) {
-        KListNode* node = next;
+        KListNode *node = next;
         node->prev->next = node->next;
         node->next->prev = node->prev;
         node->next = nullptr;
@@ -23,8 +23,9 @@ KArchiveList::~KArchiveList() {
     prev = nullptr;
 }
 
-void KArchiveList::AddArchive(KDataFile* archive) {
-    if (!archive || archive->next || archive->prev) return;
+void KArchiveList::AddArchive(KDataFile *archive) {
+    if (!archive || archive->next || archive->prev)
+        return;
     archive->prev = prev;
     archive->next = this;
     prev->next = archive;
@@ -32,8 +33,9 @@ void KArchiveList::AddArchive(KDataFile* archive) {
     ++count;
 }
 
-void KArchiveList::RemoveArchive(KDataFile* archive) {
-    if (!archive || !archive->next || !archive->prev) return;
+void KArchiveList::RemoveArchive(KDataFile *archive) {
+    if (!archive || !archive->next || !archive->prev)
+        return;
     archive->prev->next = archive->next;
     archive->next->prev = archive->prev;
     archive->next = nullptr;

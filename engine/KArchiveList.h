@@ -17,9 +17,9 @@ public:
 
     // Links an archive in at the end of the list; one already linked is left
     // where it is.
-    void AddArchive(KDataFile* archive);
+    void AddArchive(KDataFile *archive);
     // Takes an archive out of the list; one not linked is left alone.
-    void RemoveArchive(KDataFile* archive);
+    void RemoveArchive(KDataFile *archive);
 
     int32_t count;
 };

@@ -31,11 +31,13 @@ uint32_t KClock::ReadRaw() {
     return timeGetTime();
 }
 
-void KClock::Resync() { g_clockLastReading = ReadRaw(); }
+void KClock::Resync() {
+    g_clockLastReading = ReadRaw();
+}
 
 uint32_t KClock::Milliseconds() {
     uint32_t raw = ReadRaw();
-    g_clockTotal += raw - g_clockLastReading;  // modulo 2^32, so a wrap still counts
+    g_clockTotal += raw - g_clockLastReading; // modulo 2^32, so a wrap still counts
     g_clockLastReading = raw;
     return g_clockTotal;
 }

@@ -38,21 +38,21 @@ public:
     // Asked by Open of every archive: provide the file called name in file
     // (its C file, fromArchive, mode, base and size) and return 0. A plain
     // data file provides nothing and returns K_DATAFILE_BAD_STATE.
-    virtual int OpenFromArchive(const char* name, KDataFile* file);
+    virtual int OpenFromArchive(const char *name, KDataFile *file);
 
-    int Open(const char* path, int mode);
+    int Open(const char *path, int mode);
     void Close();
     // origin 0 from this file's start, 1 from the current position, 2 from
     // its end.
     int Seek(int origin, int offset);
     // The current position, counted from this file's start.
-    int Tell(int* position);
+    int Tell(int *position);
     // Reads exactly count bytes.
-    int Read(void* buffer, int count);
+    int Read(void *buffer, int count);
 
-    FILE* file;
+    FILE *file;
     bool fromArchive;
-    int32_t mode;  // 0 closed, K_DATAFILE_MODE_READ open
-    int32_t base;  // offset of this file's first byte in the C file
-    int32_t size;  // length within the C file; 0 when it is the whole C file
+    int32_t mode; // 0 closed, K_DATAFILE_MODE_READ open
+    int32_t base; // offset of this file's first byte in the C file
+    int32_t size; // length within the C file; 0 when it is the whole C file
 };

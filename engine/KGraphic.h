@@ -9,7 +9,7 @@
 // they are.
 enum KBlendMode {
     K_BLEND_SRCALPHA_DSTALPHA = 0,
-    K_BLEND_ALPHA = 1,  // source alpha, one minus source alpha (the default)
+    K_BLEND_ALPHA = 1, // source alpha, one minus source alpha (the default)
     K_BLEND_PREMULTIPLIED = 2,
     K_BLEND_ERASE = 3,
     K_BLEND_ADDITIVE = 4,
@@ -19,22 +19,22 @@ enum KBlendMode {
 
 // Called for every pixel of a screen grab before it is stored; may change the
 // 8-bit channel values in place.
-typedef void (*KPixelCallback)(int x, int y, int* red, int* green, int* blue);
+typedef void (*KPixelCallback)(int x, int y, int *red, int *green, int *blue);
 
 class KGraphic {
 public:
     virtual ~KGraphic() {}
 
-    virtual bool LoadKeyedPicture(const char* file, int keyX, int keyY) = 0;
+    virtual bool LoadKeyedPicture(const char *file, int keyX, int keyY) = 0;
     virtual void BlitFast(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) = 0;
     virtual void BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx,
                                int16_t dy) = 0;
-    virtual bool LoadPictureFromMemory(const char* name, const void* data, int size,
+    virtual bool LoadPictureFromMemory(const char *name, const void *data, int size,
                                        bool trueColour, bool hasAlpha) = 0;
-    virtual bool LoadKeyedPictureFromMemory(const char* name, const void* data, int size,
-                                            int keyX, int keyY) = 0;
-    virtual bool LoadPictureWithMask(const char* file, const char* maskFile, bool trueColour) = 0;
-    virtual bool LoadPicture(const char* file, bool trueColour, bool hasAlpha) = 0;
+    virtual bool LoadKeyedPictureFromMemory(const char *name, const void *data, int size, int keyX,
+                                            int keyY) = 0;
+    virtual bool LoadPictureWithMask(const char *file, const char *maskFile, bool trueColour) = 0;
+    virtual bool LoadPicture(const char *file, bool trueColour, bool hasAlpha) = 0;
     virtual void FreePicture() = 0;
     virtual float GetWidth() = 0;
     virtual float GetHeight() = 0;
@@ -53,14 +53,14 @@ public:
     virtual void BlitAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, int16_t dx,
                                    int16_t dy, float angle, float zoom, float alpha, bool mirrorX,
                                    bool mirrorY, float centreX, float centreY) = 0;
-    virtual void BlitF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
-                       bool mirrorX, bool mirrorY) = 0;
+    virtual void BlitF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool mirrorX,
+                       bool mirrorY) = 0;
     virtual void BlitRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
                                float angle, float zoom, bool mirrorX, bool mirrorY) = 0;
     virtual void BlitAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
                             bool mirrorX, bool mirrorY) = 0;
-    virtual void BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx,
-                                    float dy, float angle, float zoom, float alpha, bool mirrorX,
+    virtual void BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
+                                    float angle, float zoom, float alpha, bool mirrorX,
                                     bool mirrorY, float centreX, float centreY) = 0;
     virtual void BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t height,
                                   float textureExtent, float angle) = 0;
@@ -77,7 +77,7 @@ public:
     virtual void SetTransparentColor(bool enable, uint8_t r, uint8_t g, uint8_t b) = 0;
     virtual void SetTextureWrap(bool repeat) = 0;
     virtual void SetColor(float r, float g, float b, float a) = 0;
-    virtual bool MakeFromPixels(uint32_t* pixels, int width, int height, bool trueColour) = 0;
+    virtual bool MakeFromPixels(uint32_t *pixels, int width, int height, bool trueColour) = 0;
     virtual void UpdateFromPixels() = 0;
     virtual void FinishRendering() = 0;
     virtual bool CopyFromScreen(int x, int y, int width, int height) = 0;

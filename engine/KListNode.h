@@ -9,6 +9,6 @@ public:
     KListNode();
     ~KListNode() override;
 
-    KListNode* next;
-    KListNode* prev;
+    KListNode *next;
+    KListNode *prev;
 };

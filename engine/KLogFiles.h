@@ -11,13 +11,13 @@ public:
     ~KLogFiles();
 
     bool infosOn;
-    FILE* infos;
+    FILE *infos;
     bool errorsOn;
-    FILE* errors;
+    FILE *errors;
     bool fatalsOn;
-    FILE* fatals;
+    FILE *fatals;
     bool debugOn;
-    FILE* debug;
+    FILE *debug;
     int32_t mode;
 };
 

@@ -15,7 +15,7 @@ extern int g_rendererKind;
 
 class KRenderFactory {
 public:
-    static KRenderWindow* CreateRenderWindow(int kind, bool depthBuffer);
-    static KGraphic* CreateGraphic();
-    static KGraphic* LoadGraphic(const char* path);
+    static KRenderWindow *CreateRenderWindow(int kind, bool depthBuffer);
+    static KGraphic *CreateGraphic();
+    static KGraphic *LoadGraphic(const char *path);
 };

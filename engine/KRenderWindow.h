@@ -17,12 +17,12 @@ public:
     virtual void SetClearColor(float r, float g, float b, float a) = 0;
     virtual ~KRenderWindow() {}
     virtual bool Create(int16_t width, int16_t height, int16_t bitsPerPixel, bool windowed,
-                        const char* title) = 0;
+                        const char *title) = 0;
     virtual void SetParentWindow(HWND parent) = 0;
     virtual void Terminate() = 0;
     virtual bool SetFullscreen(bool fullscreen) = 0;
     virtual bool HasFocus() = 0;
-    virtual void SetTitle(const char* title) = 0;
+    virtual void SetTitle(const char *title) = 0;
     virtual void FlipFrame(bool waitWhileInactive, bool resetView) = 0;
     virtual void ProcessEvents() = 0;
     virtual bool IsQuitRequested() = 0;
@@ -38,7 +38,7 @@ public:
     virtual void RestoreWindow() = 0;
     virtual void MinimizeWindow() = 0;
     virtual void SetSoftwareCursor(bool enable) = 0;
-    virtual bool SaveScreen(const char* path, int format, int width, int height) = 0;
+    virtual bool SaveScreen(const char *path, int format, int width, int height) = 0;
     virtual void SetClipRect(int x1, int y1, int x2, int y2) = 0;
     virtual void SetMessageHook(KMessageHook hook) = 0;
     virtual void SetEventCallback(KEventCallback callback) = 0;

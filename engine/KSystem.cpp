@@ -19,7 +19,8 @@ void FillAppDirectory() {
     DWORD length = GetModuleFileNameA(nullptr, g_appDirectory, K_MAX_PATH);
     // A name that fills the buffer may come back without its terminating
     // zero (older systems); a failure leaves nothing usable.
-    if (length >= (DWORD)K_MAX_PATH) length = K_MAX_PATH - 1;
+    if (length >= (DWORD)K_MAX_PATH)
+        length = K_MAX_PATH - 1;
     g_appDirectory[length] = 0;
     // The first byte is never taken as the cut, so "\name" keeps its root.
     for (int i = (int)length - 1; i >= 1; --i) {
@@ -31,22 +32,27 @@ void FillAppDirectory() {
     KClock::Init();
 }
 
-}  // namespace
+} // namespace
 
-void KSystem::InitPaths() { FillAppDirectory(); }
+void KSystem::InitPaths() {
+    FillAppDirectory();
+}
 
-const char* KSystem::GetAppDirectory() {
-    if (g_appDirectory[0] == 0) FillAppDirectory();
+const char *KSystem::GetAppDirectory() {
+    if (g_appDirectory[0] == 0)
+        FillAppDirectory();
     memcpy(g_appDirectoryCopy, g_appDirectory, sizeof(g_appDirectoryCopy));
     g_appDirectoryCopy[K_MAX_PATH - 1] = 0;
     return g_appDirectoryCopy;
 }
 
-char* KSystem::MakeAppPath(const char* path) {
+char *KSystem::MakeAppPath(const char *path) {
     memset(g_appPath, 0, sizeof(g_appPath));
-    if (g_appDirectory[0] == 0) FillAppDirectory();
+    if (g_appDirectory[0] == 0)
+        FillAppDirectory();
 
-    if (path[0] == '\\' || path[0] == ':' || path[0] == '/') ++path;
+    if (path[0] == '\\' || path[0] == ':' || path[0] == '/')
+        ++path;
     // A drive letter makes the path absolute already. The first byte is
     // tested so that an empty rest is not read past its end.
     int written;
@@ -54,25 +60,29 @@ char* KSystem::MakeAppPath(const char* path) {
         written = snprintf(g_appPath, sizeof(g_appPath), "%s", path);
     else
         written = snprintf(g_appPath, sizeof(g_appPath), "%s\\%s", g_appDirectory, path);
-    (void)written;  // a longer result is cut to the buffer on purpose
+    (void)written; // a longer result is cut to the buffer on purpose
 
-    for (char* c = g_appPath; *c; ++c)
-        if (*c == '/') *c = '\\';
+    for (char *c = g_appPath; *c; ++c)
+        if (*c == '/')
+            *c = '\\';
     return g_appPath;
 }
 
-void KSystem::ShowMessage(const char* caption, const char* text) {
+void KSystem::ShowMessage(const char *caption, const char *text) {
     MessageBoxA(GetForegroundWindow(), text, caption, MB_OK);
 }
 
-void KSystem::ForEachFile(const char* pattern, KFileCallback callback, int user) {
-    if (!pattern || !callback) return;
+void KSystem::ForEachFile(const char *pattern, KFileCallback callback, int user) {
+    if (!pattern || !callback)
+        return;
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(pattern, &entry);
-    if (search == INVALID_HANDLE_VALUE) return;
+    if (search == INVALID_HANDLE_VALUE)
+        return;
     do {
         int isDirectory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-        if (!callback(entry.cFileName, isDirectory, user)) break;
+        if (!callback(entry.cFileName, isDirectory, user))
+            break;
     } while (FindNextFileA(search, &entry));
     FindClose(search);
 }

@@ -7,7 +7,7 @@
 const int K_MAX_PATH = 260;
 
 // Called once per matching directory entry; false stops the walk.
-typedef bool (*KFileCallback)(const char* name, int isDirectory, int user);
+typedef bool (*KFileCallback)(const char *name, int isDirectory, int user);
 
 // The program's folder without a trailing backslash; empty until filled.
 extern char g_appDirectory[K_MAX_PATH];
@@ -21,13 +21,13 @@ public:
     // Fills the program's folder and starts the clock.
     static void InitPaths();
     // The program's folder (filled first when still empty); a shared buffer.
-    static const char* GetAppDirectory();
+    static const char *GetAppDirectory();
     // The absolute form of a data path, slashes turned into backslashes, cut
     // to 259 bytes; a shared buffer.
-    static char* MakeAppPath(const char* path);
+    static char *MakeAppPath(const char *path);
     // A modal message box with an OK button, owned by the foreground window.
-    static void ShowMessage(const char* caption, const char* text);
+    static void ShowMessage(const char *caption, const char *text);
     // Calls callback for every entry matching the wild-card pattern, in the
     // order the file system reports them, until it returns false.
-    static void ForEachFile(const char* pattern, KFileCallback callback, int user);
+    static void ForEachFile(const char *pattern, KFileCallback callback, int user);
 };

@@ -9,7 +9,7 @@
 
 HWND g_inputWindow;
 int16_t g_wheelDelta;
-KGraphic* g_softwareCursor;
+KGraphic *g_softwareCursor;
 
 // Entry i has code i, so a key code indexes the table.
 KKeyEntry g_keyTable[K_KEY_TABLE_SIZE] = {
@@ -118,9 +118,9 @@ KKeyEntry g_keyTable[K_KEY_TABLE_SIZE] = {
 
 namespace {
 
-const uint32_t W = 0xFFFFFFFFu;  // opaque white
-const uint32_t B = 0xFF000000u;  // opaque black
-const uint32_t o = 0;            // transparent
+const uint32_t W = 0xFFFFFFFFu; // opaque white
+const uint32_t B = 0xFF000000u; // opaque black
+const uint32_t o = 0;           // transparent
 
 // Windows 9x key messages carry VK_SHIFT and VK_CONTROL, not the left/right
 // keys; these many leading entries hold the four that change there.
@@ -130,9 +130,11 @@ const int kSideKeyEntries = 20;
 // rewrite it, so it gets a copy it can own rather than the constant.
 uint32_t g_cursorPixels[K_CURSOR_SIZE * K_CURSOR_SIZE];
 
-bool IsTableCode(int keyCode) { return keyCode >= 0 && keyCode < K_KEY_TABLE_SIZE; }
+bool IsTableCode(int keyCode) {
+    return keyCode >= 0 && keyCode < K_KEY_TABLE_SIZE;
+}
 
-}  // namespace
+} // namespace
 
 // clang-format off
 const uint32_t kCursorImage[K_CURSOR_SIZE * K_CURSOR_SIZE] = {
@@ -165,21 +167,27 @@ void KUserInput::Init(HWND window) {
     OSVERSIONINFOA version;
     memset(&version, 0, sizeof(version));
     version.dwOSVersionInfoSize = sizeof(version);
-    if (!GetVersionExA(&version)) return;
-    if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) return;
+    if (!GetVersionExA(&version))
+        return;
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        return;
 
     for (int i = 0; i < kSideKeyEntries; ++i) {
         int code = g_keyTable[i].code;
-        if (code == K_VK_LSHIFT || code == K_VK_RSHIFT) g_keyTable[i].virtualKey = VK_SHIFT;
-        if (code == K_VK_RCONTROL || code == K_VK_LCONTROL) g_keyTable[i].virtualKey = VK_CONTROL;
+        if (code == K_VK_LSHIFT || code == K_VK_RSHIFT)
+            g_keyTable[i].virtualKey = VK_SHIFT;
+        if (code == K_VK_RCONTROL || code == K_VK_LCONTROL)
+            g_keyTable[i].virtualKey = VK_CONTROL;
     }
 }
 
 bool KUserInput::IsKeyDown(int keyCode) {
-    if (!IsTableCode(keyCode)) return false;
+    if (!IsTableCode(keyCode))
+        return false;
     int virtualKey = g_keyTable[keyCode].virtualKey;
     // K_VK_NONE's 9999 is no virtual key at all; never ask the platform.
-    if (virtualKey > 0xFF) return false;
+    if (virtualKey > 0xFF)
+        return false;
     return (GetAsyncKeyState(virtualKey) & 0x8000) != 0;
 }
 
@@ -190,8 +198,10 @@ void KUserInput::WaitKeyReleased(int keyCode) {
 
 int KUserInput::KeyFromVirtualKey(int virtualKey) {
     for (int i = 0; i < K_KEY_TABLE_SIZE; ++i) {
-        if (g_keyTable[i].virtualKey == virtualKey) return g_keyTable[i].code;
-        if (g_keyTable[i].code == K_VK_NONE) break;
+        if (g_keyTable[i].virtualKey == virtualKey)
+            return g_keyTable[i].code;
+        if (g_keyTable[i].code == K_VK_NONE)
+            break;
     }
     return K_VK_NONE;
 }
@@ -205,13 +215,19 @@ POINT MouseInClient() {
     return point;
 }
 
-}  // namespace
+} // namespace
 
-int16_t KUserInput::GetMouseX() { return (int16_t)MouseInClient().x; }
+int16_t KUserInput::GetMouseX() {
+    return (int16_t)MouseInClient().x;
+}
 
-int16_t KUserInput::GetMouseY() { return (int16_t)MouseInClient().y; }
+int16_t KUserInput::GetMouseY() {
+    return (int16_t)MouseInClient().y;
+}
 
-void KUserInput::SetWheelDelta(int16_t delta) { g_wheelDelta = delta; }
+void KUserInput::SetWheelDelta(int16_t delta) {
+    g_wheelDelta = delta;
+}
 
 void KUserInput::ShowPointer() {
     while (ShowCursor(TRUE) < 0) {
@@ -226,7 +242,8 @@ void KUserInput::HidePointer() {
 void KUserInput::DrawSoftwareCursor() {
     if (!g_softwareCursor) {
         g_softwareCursor = KRenderFactory::CreateGraphic();
-        if (!g_softwareCursor) return;
+        if (!g_softwareCursor)
+            return;
         memcpy(g_cursorPixels, kCursorImage, sizeof(g_cursorPixels));
         g_softwareCursor->MakeFromPixels(g_cursorPixels, K_CURSOR_SIZE, K_CURSOR_SIZE, false);
     }

@@ -26,7 +26,7 @@ extern const uint32_t kCursorImage[K_CURSOR_SIZE * K_CURSOR_SIZE];
 
 extern HWND g_inputWindow;
 extern int16_t g_wheelDelta;
-extern KGraphic* g_softwareCursor;
+extern KGraphic *g_softwareCursor;
 
 class KUserInput {
 public:

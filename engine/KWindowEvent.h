@@ -22,11 +22,11 @@ enum KWindowEventType {
 // Built afresh for every message; lives only for the duration of the callback.
 struct KWindowEvent {
     int32_t type;
-    int32_t mouseX;  // pointer position when the message is handled, client pixels
+    int32_t mouseX; // pointer position when the message is handled, client pixels
     int32_t mouseY;
-    int32_t button;  // 1 left, 2 right, 3 middle
+    int32_t button; // 1 left, 2 right, 3 middle
     int16_t wheelDelta;
-    uint8_t character;  // typed character, scan code (key down) or virtual key (key up)
+    uint8_t character; // typed character, scan code (key down) or virtual key (key up)
     int32_t virtualKey;
     uint32_t message;
     int32_t keyCode;
@@ -36,7 +36,7 @@ struct KWindowEvent {
 // Both return true to let the message go on; false makes the window procedure
 // return 0 with no further handling.
 typedef bool (*KMessageHook)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-typedef bool (*KEventCallback)(KWindowEvent* event);
+typedef bool (*KEventCallback)(KWindowEvent *event);
 
 struct KDisplayMode {
     int32_t width;
@@ -46,4 +46,4 @@ struct KDisplayMode {
 };
 
 // Returning false stops the display-mode enumeration.
-typedef bool (*KDisplayModeCallback)(KDisplayMode* mode);
+typedef bool (*KDisplayModeCallback)(KDisplayMode *mode);

@@ -10,7 +10,7 @@
 class KWindowEventFilter {
 public:
     // Fills the record for one message (mouse position from KUserInput).
-    static void BuildEvent(UINT message, WPARAM wParam, LPARAM lParam, KWindowEvent* event);
+    static void BuildEvent(UINT message, WPARAM wParam, LPARAM lParam, KWindowEvent *event);
     // Runs the hook and the callback (either may be null). False when one of
     // them stopped the message.
     static bool Filter(HWND window, UINT message, WPARAM wParam, LPARAM lParam, KMessageHook hook,

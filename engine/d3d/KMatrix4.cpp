@@ -12,23 +12,25 @@ const float kFullTurn = 360.0f;
 
 // A degenerate extent gives 0 (that axis flattened) rather than an infinity
 // or NaN that would poison every transform built on it.
-double Reciprocal(double value) { return value == 0.0 ? 0.0 : 1.0 / value; }
+double Reciprocal(double value) {
+    return value == 0.0 ? 0.0 : 1.0 / value;
+}
 
-}  // namespace
+} // namespace
 
-void MakeIdentityMatrix(KMatrix4* out) {
+void MakeIdentityMatrix(KMatrix4 *out) {
     memset(out, 0, sizeof(*out));
     out->m11 = out->m22 = out->m33 = out->m44 = 1.0f;
 }
 
-void MakeTranslationMatrix(KMatrix4* out, float x, float y, float z) {
+void MakeTranslationMatrix(KMatrix4 *out, float x, float y, float z) {
     MakeIdentityMatrix(out);
     out->m41 = x;
     out->m42 = y;
     out->m43 = z;
 }
 
-void MakeScalingMatrix(KMatrix4* out, float x, float y, float z) {
+void MakeScalingMatrix(KMatrix4 *out, float x, float y, float z) {
     memset(out, 0, sizeof(*out));
     out->m11 = x;
     out->m22 = y;
@@ -36,7 +38,7 @@ void MakeScalingMatrix(KMatrix4* out, float x, float y, float z) {
     out->m44 = 1.0f;
 }
 
-void MakeRotationZMatrix(KMatrix4* out, float degrees) {
+void MakeRotationZMatrix(KMatrix4 *out, float degrees) {
     // Not rounded to float: the exact results (cos of the float pi / 2 is not
     // 0) are what the renderer has always drawn with.
     double r = (double)degrees * (double)kTwoPi / (double)kFullTurn;
@@ -51,7 +53,7 @@ void MakeRotationZMatrix(KMatrix4* out, float degrees) {
     out->m44 = 1.0f;
 }
 
-KMatrix4* ComputeOrthoMatrix(KMatrix4* out, float width, float height, float zNear, float zFar) {
+KMatrix4 *ComputeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, float zFar) {
     memset(out, 0, sizeof(*out));
     out->m11 = width == 0.0f ? 0.0f : 2.0f / width;
     out->m22 = height == 0.0f ? 0.0f : 2.0f / height;
@@ -62,7 +64,7 @@ KMatrix4* ComputeOrthoMatrix(KMatrix4* out, float width, float height, float zNe
     return out;
 }
 
-void MakeOrthoMatrix(KMatrix4* out, float width, float height, float zNear, float zFar) {
+void MakeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, float zFar) {
     KMatrix4 temporary;
     ComputeOrthoMatrix(&temporary, width, height, zNear, zFar);
     memcpy(out, &temporary, sizeof(temporary));

@@ -13,12 +13,12 @@ struct KMatrix4 {
 
 static_assert(sizeof(KMatrix4) == 16 * sizeof(float), "KMatrix4 must match D3DMATRIX");
 
-void MakeIdentityMatrix(KMatrix4* out);
-void MakeTranslationMatrix(KMatrix4* out, float x, float y, float z);
-void MakeScalingMatrix(KMatrix4* out, float x, float y, float z);
+void MakeIdentityMatrix(KMatrix4 *out);
+void MakeTranslationMatrix(KMatrix4 *out, float x, float y, float z);
+void MakeScalingMatrix(KMatrix4 *out, float x, float y, float z);
 // Turns counter-clockwise for a positive angle when y points up.
-void MakeRotationZMatrix(KMatrix4* out, float degrees);
+void MakeRotationZMatrix(KMatrix4 *out, float degrees);
 // Left-handed orthographic projection: x in -width/2..width/2 and y in
 // -height/2..height/2 map to -1..1, z in zNear..zFar to 0..1.
-void MakeOrthoMatrix(KMatrix4* out, float width, float height, float zNear, float zFar);
-KMatrix4* ComputeOrthoMatrix(KMatrix4* out, float width, float height, float zNear, float zFar);
+void MakeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, float zFar);
+KMatrix4 *ComputeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, float zFar);
