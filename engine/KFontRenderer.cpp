@@ -122,6 +122,9 @@ void KFontRenderer::BuildAtlas() {
     pixels.Build(face, glyphs);
 
     atlas = KRenderFactory::CreateGraphic();
+    if (!atlas) {
+        return; // no renderer to make pictures of: the text draws nothing
+    }
     atlas->SetTextureFiltering(true);
     atlas->restoreState = 1;
     atlas->MakeFromPixels(pixels.pixels, pixels.width, pixels.height, true);
@@ -149,6 +152,9 @@ void KFontRenderer::DrawString(const char *text, int x, int16_t y, float spacing
     if (!atlas || atlas->restoreState == 2) {
         BuildAtlas();
     }
+    if (!atlas) {
+        return;
+    }
     AtlasBlitter blitter(atlas, drawAlpha);
     KTextLayout(glyphs).PlaceString(text, x, y, spacing, wordSpacing, &blitter);
 }
@@ -159,6 +165,9 @@ void KFontRenderer::DrawStringRight(const char *text, int xRight, int16_t y, flo
     }
     if (!atlas) {
         BuildAtlas();
+    }
+    if (!atlas) {
+        return;
     }
     AtlasBlitter blitter(atlas, drawAlpha);
     KTextLayout(glyphs).PlaceStringRight(text, xRight, y, spacing, &blitter);
