@@ -59,11 +59,20 @@ TEST(HarnessTest, PointerStoredInWindowSurvivesWholeAndMessagesArrive) {
     EXPECT_TRUE(UnregisterClassA(wc.lpszClassName, wc.hInstance));
 }
 
-TEST(HarnessTest, DesktopIs1024x768AndAcceptsFullScreenModes) {
-    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
-    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
-
+TEST(HarnessTest, DesktopOffersTheFullScreenModes) {
+    // The virtual desktop lists the modes up to its own 1024 x 768; the
+    // current size may be another test's full-screen mode.
+    bool has1024 = false, has800 = false;
     DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i) {
+        has1024 |= mode.dmPelsWidth == 1024 && mode.dmPelsHeight == 768;
+        has800 |= mode.dmPelsWidth == 800 && mode.dmPelsHeight == 600 && mode.dmBitsPerPel == 32;
+    }
+    EXPECT_TRUE(has1024);
+    EXPECT_TRUE(has800);
+
+    mode = {};
     mode.dmSize = sizeof(mode);
     mode.dmPelsWidth = 800;
     mode.dmPelsHeight = 600;

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what is missing (tools/setup.sh), configures and builds both targets
+# and runs every test under Wine with ctest:
+#   build/i686    the shipped 32-bit build: unit tests and end-to-end scripts
+#   build/x86_64  the 64-bit build: unit tests only (the product ships as i686,
+#                 so the end-to-end scripts, label e2e, run on i686 alone)
+# Ends with ctest's summary; exits non-zero when any build or test failed.
+#
+# Usage: tools/test.sh [extra ctest arguments, e.g. -R KClock]
+# Environment:
+#   WENDMERE_BUILD_ROOT  where the build folders go (default <repo>/build)
+#   WENDMERE_CACHE       shared cache for dependencies and the Wine prefix
+#                        (default <repo>/build/cache)
+#   WENDMERE_TARGETS     targets to test (default "x86_64 i686")
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+start=$SECONDS
+"$repo/tools/setup.sh"
+
+build_root=${WENDMERE_BUILD_ROOT:-$repo/build}
+export WENDMERE_CACHE=${WENDMERE_CACHE:-$repo/build/cache}
+targets=${WENDMERE_TARGETS:-x86_64 i686}
+jobs=$(nproc 2>/dev/null || echo 4)
+
+configure_and_build() {
+    local target=$1 dir=$build_root/$1
+    echo "== $target: configure and build ($dir)"
+    cmake -S "$repo" -B "$dir" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$target-w64-mingw32.cmake" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+status=0
+for target in $targets; do
+    configure_and_build "$target" || {
+        echo "== $target: BUILD FAILED"
+        status=1
+    }
+done
+echo "== built in $((SECONDS - start)) s"
+
+# x86_64 first so that the shipped target's summary comes last.
+failed=()
+for target in $targets; do
+    [[ -f $build_root/$target/CTestTestfile.cmake ]] || continue
+    extra=()
+    [[ $target == i686 ]] || extra=(-LE e2e)
+    echo "== $target: tests"
+    if ! (cd "$build_root/$target" &&
+        ctest -j "$jobs" --output-on-failure --timeout 600 "${extra[@]}" "$@"); then
+        failed+=("$target")
+        status=1
+    fi
+done
+
+echo "== test.sh: $((SECONDS - start)) s${failed[*]:+, tests failed on: ${failed[*]}}"
+exit $status
