@@ -557,6 +557,8 @@ public:
         if (result != DD_OK)
             return result;
         surfaces.emplace_back(new FakeSurface(*desc));
+        if (onCreate)
+            onCreate(*surfaces.back());
         *out = surfaces.back().get();
         return DD_OK;
     }
@@ -567,7 +569,9 @@ public:
 
     FakeSurface *Last() { return surfaces.empty() ? nullptr : surfaces.back().get(); }
 
+    // Answers CreateSurface (DD_OK when unset); onCreate may fill a new surface.
     std::function<HRESULT(const DDSURFACEDESC2 &)> createRule;
+    std::function<void(FakeSurface &)> onCreate;
     std::vector<DDSURFACEDESC2> requests;
     std::vector<std::unique_ptr<FakeSurface>> surfaces;
     HRESULT cooperativeLevel = DD_OK;
