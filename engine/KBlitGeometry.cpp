@@ -28,19 +28,23 @@ const KBlendFactors kBlendTable[] = {
     {kGlOneMinusSrcAlpha, kGlOne, kD3dInvSrcAlpha, kD3dOne},
 };
 
-}  // namespace
+} // namespace
 
 int KBlitGeometry::TextureSide(int width, int height, int minSide) {
     int64_t wanted = width > height ? width : height;
-    if (wanted < minSide) wanted = minSide;
+    if (wanted < minSide)
+        wanted = minSide;
     int64_t side = 1;
-    while (side < wanted) side *= 2;
-    if (side > kMaxTextureSide) return 0;
+    while (side < wanted)
+        side *= 2;
+    if (side > kMaxTextureSide)
+        return 0;
     return static_cast<int>(side);
 }
 
-bool KBlitGeometry::BufferBytes(int width, int height, int bytesPerPixel, size_t* bytes) {
-    if (width < 0 || height < 0 || bytesPerPixel < 0) return false;
+bool KBlitGeometry::BufferBytes(int width, int height, int bytesPerPixel, size_t *bytes) {
+    if (width < 0 || height < 0 || bytesPerPixel < 0)
+        return false;
     size_t pixels = 0;
     size_t total = 0;
     if (__builtin_mul_overflow(static_cast<size_t>(width), static_cast<size_t>(height), &pixels) ||
@@ -51,7 +55,7 @@ bool KBlitGeometry::BufferBytes(int width, int height, int bytesPerPixel, size_t
     return true;
 }
 
-bool KBlitGeometry::BlendModeFactors(int mode, KBlendFactors* factors) {
+bool KBlitGeometry::BlendModeFactors(int mode, KBlendFactors *factors) {
     if (mode < 0 || mode >= static_cast<int>(sizeof kBlendTable / sizeof kBlendTable[0])) {
         return false;
     }

@@ -8,9 +8,9 @@
 
 // The factors of one KBlendMode preset, for both renderers.
 struct KBlendFactors {
-    uint16_t glSource;       // OpenGL blend factor enums (GL_SRC_ALPHA ...)
+    uint16_t glSource; // OpenGL blend factor enums (GL_SRC_ALPHA ...)
     uint16_t glDestination;
-    int d3dSource;           // D3DBLEND values (D3DBLEND_SRCALPHA ...)
+    int d3dSource; // D3DBLEND values (D3DBLEND_SRCALPHA ...)
     int d3dDestination;
 };
 
@@ -29,9 +29,9 @@ public:
     // width * height * bytesPerPixel into *bytes. False, leaving *bytes as it
     // was, when an argument is negative or the product does not fit a size_t
     // (on the 32-bit target 65536 x 65536 x 4 does not).
-    static bool BufferBytes(int width, int height, int bytesPerPixel, size_t* bytes);
+    static bool BufferBytes(int width, int height, int bytesPerPixel, size_t *bytes);
 
     // The factors of a KBlendMode (0 to 6). False, leaving *factors as it
     // was, for any other value.
-    static bool BlendModeFactors(int mode, KBlendFactors* factors);
+    static bool BlendModeFactors(int mode, KBlendFactors *factors);
 };

@@ -12,37 +12,40 @@ namespace {
 
 // The Direct3D classes are not part of the build yet: until they are, kind 0
 // makes no object at all rather than a stand-in.
-KRenderWindow* NewDirect3DWindow(bool depthBuffer) {
+KRenderWindow *NewDirect3DWindow(bool depthBuffer) {
     (void)depthBuffer;
     return nullptr;
 }
 
-KGraphic* NewDirect3DGraphic() {
+KGraphic *NewDirect3DGraphic() {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-KRenderWindow* KRenderFactory::CreateRenderWindow(int kind, bool depthBuffer) {
+KRenderWindow *KRenderFactory::CreateRenderWindow(int kind, bool depthBuffer) {
     g_rendererKind = kind;
     KSystem::InitPaths();
-    if (kind == K_RENDERER_D3D) return NewDirect3DWindow(depthBuffer);
+    if (kind == K_RENDERER_D3D)
+        return NewDirect3DWindow(depthBuffer);
     return new KRenderWindowGL(depthBuffer);
 }
 
-KGraphic* KRenderFactory::CreateGraphic() {
-    if (g_rendererKind == K_RENDERER_D3D) return NewDirect3DGraphic();
+KGraphic *KRenderFactory::CreateGraphic() {
+    if (g_rendererKind == K_RENDERER_D3D)
+        return NewDirect3DGraphic();
     return new KGraphicGL();
 }
 
-KGraphic* KRenderFactory::LoadGraphic(const char* path) {
-    KGraphic* graphic = nullptr;
+KGraphic *KRenderFactory::LoadGraphic(const char *path) {
+    KGraphic *graphic = nullptr;
     if (g_rendererKind == K_RENDERER_D3D) {
         graphic = NewDirect3DGraphic();
     } else if (g_rendererKind == K_RENDERER_GL) {
         graphic = new KGraphicGL();
     }
-    if (graphic == nullptr) return nullptr;
+    if (graphic == nullptr)
+        return nullptr;
     // The load's result is not passed on: a picture that failed is 0 x 0.
     graphic->LoadPicture(path, true, true);
     return graphic;

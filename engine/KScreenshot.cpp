@@ -19,25 +19,28 @@ int KScreenshot::ImageFormat(int saveFormat) {
     }
 }
 
-void KScreenshot::FileName(int counter, char* buffer, size_t size) {
-    if (buffer == nullptr || size == 0) return;
+void KScreenshot::FileName(int counter, char *buffer, size_t size) {
+    if (buffer == nullptr || size == 0)
+        return;
     snprintf(buffer, size, "screenshot%d.tga", counter);
 }
 
-void KScreenshot::SwapRedBlue(uint8_t* pixels, size_t pixelCount) {
+void KScreenshot::SwapRedBlue(uint8_t *pixels, size_t pixelCount) {
     for (size_t i = 0; i < pixelCount; i++) {
-        uint8_t* p = pixels + i * 4;
+        uint8_t *p = pixels + i * 4;
         const uint8_t red = p[0];
         p[0] = p[2];
         p[2] = red;
     }
 }
 
-bool KScreenshot::SaveBgra(const char* path, int saveFormat, const uint8_t* bgra, int width,
+bool KScreenshot::SaveBgra(const char *path, int saveFormat, const uint8_t *bgra, int width,
                            int height) {
     const int format = ImageFormat(saveFormat);
-    if (format == K_IMAGE_NONE || path == nullptr || bgra == nullptr) return false;
+    if (format == K_IMAGE_NONE || path == nullptr || bgra == nullptr)
+        return false;
     KImage image;
-    if (!image.CreateFromArray(bgra, width, height, 32, width * 4, true)) return false;
+    if (!image.CreateFromArray(bgra, width, height, 32, width * 4, true))
+        return false;
     return image.Save(path, format);
 }

@@ -13,16 +13,16 @@ public:
     static int ImageFormat(int saveFormat);
 
     // "screenshot<counter>.tga" into buffer (cut to size, always terminated).
-    static void FileName(int counter, char* buffer, size_t size);
+    static void FileName(int counter, char *buffer, size_t size);
 
     // Turns 4-byte red, green, blue, alpha pixels into blue, green, red,
     // alpha (and back) in place.
-    static void SwapRedBlue(uint8_t* pixels, size_t pixelCount);
+    static void SwapRedBlue(uint8_t *pixels, size_t pixelCount);
 
     // Writes width x height pixels of 4 bytes (blue, green, red, alpha), rows
     // from the bottom, to path in the format of saveFormat. An unknown format
     // writes nothing. Returns the imaging kit's result (false when nothing
     // was written).
-    static bool SaveBgra(const char* path, int saveFormat, const uint8_t* bgra, int width,
+    static bool SaveBgra(const char *path, int saveFormat, const uint8_t *bgra, int width,
                          int height);
 };

@@ -26,13 +26,18 @@ const int kMinTextureSide = 4;
 
 // The kit format named by the extensions in a file name. The tests run in
 // this order and the last match decides, so "a.png.jpg" is a PNG.
-int FormatFromName(const std::string& name, bool withGif) {
+int FormatFromName(const std::string &name, bool withGif) {
     int format = K_IMAGE_NONE;
-    if (name.find(".tga") != std::string::npos) format = K_IMAGE_TGA;
-    if (name.find(".jpg") != std::string::npos) format = K_IMAGE_JPG;
-    if (name.find(".bmp") != std::string::npos) format = K_IMAGE_BMP;
-    if (name.find(".png") != std::string::npos) format = K_IMAGE_PNG;
-    if (withGif && name.find(".gif") != std::string::npos) format = K_IMAGE_GIF;
+    if (name.find(".tga") != std::string::npos)
+        format = K_IMAGE_TGA;
+    if (name.find(".jpg") != std::string::npos)
+        format = K_IMAGE_JPG;
+    if (name.find(".bmp") != std::string::npos)
+        format = K_IMAGE_BMP;
+    if (name.find(".png") != std::string::npos)
+        format = K_IMAGE_PNG;
+    if (withGif && name.find(".gif") != std::string::npos)
+        format = K_IMAGE_GIF;
     return format;
 }
 
@@ -43,14 +48,14 @@ void ClearGlErrors() {
     }
 }
 
-}  // namespace
+} // namespace
 
 // Whether the context can make a side x side texture of that format; false
 // without a current context. Asked before the texture image is allocated.
 bool KGraphicGL::TextureFits(int side, int internalFormat) {
     GLint proxyWidth = 0;
-    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, internalFormat, side, side, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, internalFormat, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
     return proxyWidth == side;
 }
@@ -96,16 +101,20 @@ void KGraphicGL::SetRectangleTextureSupport(bool supported) {
     (void)supported;
 }
 
-KImage* KGraphicGL::DecodePictureFile(const char* file) {
-    if (file == nullptr) return nullptr;
+KImage *KGraphicGL::DecodePictureFile(const char *file) {
+    if (file == nullptr)
+        return nullptr;
     KDataFile data;
-    if (data.Open(file, 1000) != 0) return nullptr;
+    if (data.Open(file, 1000) != 0)
+        return nullptr;
     data.Seek(2, 0);
     int length = 0;
-    if (data.Tell(&length) != 0 || length <= 0) return nullptr;
+    if (data.Tell(&length) != 0 || length <= 0)
+        return nullptr;
     data.Seek(0, 0);
-    uint8_t* buffer = new (std::nothrow) uint8_t[length];
-    if (buffer == nullptr) return nullptr;
+    uint8_t *buffer = new (std::nothrow) uint8_t[length];
+    if (buffer == nullptr)
+        return nullptr;
     // A short read means the file changed or failed under us: no picture.
     if (data.Read(buffer, length) != 0) {
         delete[] buffer;
@@ -114,11 +123,12 @@ KImage* KGraphicGL::DecodePictureFile(const char* file) {
     data.Close();
 
     std::string lower(file);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char &c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     const int format = FormatFromName(lower, true);
-    KImage* image = nullptr;
+    KImage *image = nullptr;
     if (format != K_IMAGE_NONE) {
         image = new (std::nothrow) KImage(buffer, static_cast<size_t>(length), format);
     }
@@ -126,55 +136,61 @@ KImage* KGraphicGL::DecodePictureFile(const char* file) {
     return image;
 }
 
-KImage* KGraphicGL::DecodePictureMemory(const char* name, const void* data, int size) {
-    if (data == nullptr || name == nullptr || size < 0) return nullptr;
+KImage *KGraphicGL::DecodePictureMemory(const char *name, const void *data, int size) {
+    if (data == nullptr || name == nullptr || size < 0)
+        return nullptr;
     const int format = FormatFromName(name, false);
-    if (format == K_IMAGE_NONE) return nullptr;
+    if (format == K_IMAGE_NONE)
+        return nullptr;
     return new (std::nothrow) KImage(data, static_cast<size_t>(size), format);
 }
 
-bool KGraphicGL::LoadPicture(const char* file, bool trueColour, bool hasAlpha) {
+bool KGraphicGL::LoadPicture(const char *file, bool trueColour, bool hasAlpha) {
     FreePicture();
-    KImage* image = DecodePictureFile(file);
-    if (image == nullptr) return false;
-    const int format = hasAlpha ? (trueColour ? GL_RGBA8 : GL_RGBA)
-                                : (trueColour ? GL_RGB8 : GL_RGB);
+    KImage *image = DecodePictureFile(file);
+    if (image == nullptr)
+        return false;
+    const int format =
+        hasAlpha ? (trueColour ? GL_RGBA8 : GL_RGBA) : (trueColour ? GL_RGB8 : GL_RGB);
     return Upload(image, nullptr, kAlphaFromPicture, format, false);
 }
 
-bool KGraphicGL::LoadPictureFromMemory(const char* name, const void* data, int size,
+bool KGraphicGL::LoadPictureFromMemory(const char *name, const void *data, int size,
                                        bool trueColour, bool hasAlpha) {
     FreePicture();
-    KImage* image = DecodePictureMemory(name, data, size);
-    if (image == nullptr) return false;
-    const int format = hasAlpha ? (trueColour ? GL_RGBA8 : GL_RGBA)
-                                : (trueColour ? GL_RGB8 : GL_RGB);
+    KImage *image = DecodePictureMemory(name, data, size);
+    if (image == nullptr)
+        return false;
+    const int format =
+        hasAlpha ? (trueColour ? GL_RGBA8 : GL_RGBA) : (trueColour ? GL_RGB8 : GL_RGB);
     return Upload(image, nullptr, kAlphaFromPicture, format, false);
 }
 
-bool KGraphicGL::LoadKeyedPicture(const char* file, int keyX, int keyY) {
+bool KGraphicGL::LoadKeyedPicture(const char *file, int keyX, int keyY) {
     FreePicture();
     this->keyX = static_cast<int16_t>(keyX);
     this->keyY = static_cast<int16_t>(keyY);
-    KImage* image = DecodePictureFile(file);
-    if (image == nullptr) return false;
+    KImage *image = DecodePictureFile(file);
+    if (image == nullptr)
+        return false;
     return Upload(image, nullptr, kAlphaFromPicture, GL_RGBA8, true);
 }
 
-bool KGraphicGL::LoadKeyedPictureFromMemory(const char* name, const void* data, int size,
-                                            int keyX, int keyY) {
+bool KGraphicGL::LoadKeyedPictureFromMemory(const char *name, const void *data, int size, int keyX,
+                                            int keyY) {
     FreePicture();
     this->keyX = static_cast<int16_t>(keyX);
     this->keyY = static_cast<int16_t>(keyY);
-    KImage* image = DecodePictureMemory(name, data, size);
-    if (image == nullptr) return false;
+    KImage *image = DecodePictureMemory(name, data, size);
+    if (image == nullptr)
+        return false;
     return Upload(image, nullptr, kAlphaFromPicture, GL_RGBA8, true);
 }
 
-bool KGraphicGL::LoadPictureWithMask(const char* file, const char* maskFile, bool trueColour) {
+bool KGraphicGL::LoadPictureWithMask(const char *file, const char *maskFile, bool trueColour) {
     FreePicture();
-    KImage* mask = DecodePictureFile(maskFile);
-    KImage* image = DecodePictureFile(file);
+    KImage *mask = DecodePictureFile(maskFile);
+    KImage *image = DecodePictureFile(file);
     if (image == nullptr) {
         delete mask;
         return false;
@@ -183,7 +199,7 @@ bool KGraphicGL::LoadPictureWithMask(const char* file, const char* maskFile, boo
 }
 
 // Takes ownership of image and mask (either is deleted before returning).
-bool KGraphicGL::Upload(KImage* image, KImage* mask, AlphaSource alphaSource, int internalFormat,
+bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, int internalFormat,
                         bool keyed) {
     const int w = static_cast<uint16_t>(image->GetWidth());
     const int h = static_cast<uint16_t>(image->GetHeight());
@@ -199,7 +215,7 @@ bool KGraphicGL::Upload(KImage* image, KImage* mask, AlphaSource alphaSource, in
     // memory, is a failed load: the picture stays empty.
     const int side = KBlitGeometry::TextureSide(w, h, kMinTextureSide);
     size_t bytes = 0;
-    uint8_t* texels = nullptr;
+    uint8_t *texels = nullptr;
     if (side != 0 && KBlitGeometry::BufferBytes(side, side, 4, &bytes) &&
         TextureFits(side, internalFormat)) {
         texels = new (std::nothrow) uint8_t[bytes];
@@ -226,13 +242,15 @@ bool KGraphicGL::Upload(KImage* image, KImage* mask, AlphaSource alphaSource, in
     const bool withMask = alphaSource == kAlphaFromMask && mask != nullptr;
     const bool askAlpha = is32 || alphaSource == kAlphaFromMask;
     for (int y = 0; y < h; y++) {
-        uint8_t* row = texels + static_cast<size_t>(y) * side * 4;
+        uint8_t *row = texels + static_cast<size_t>(y) * side * 4;
         for (int x = 0; x < w; x++) {
             const KImageColor c = image->GetPixelColor(x, h - 1 - y, askAlpha);
             uint8_t alpha = is32 ? c.alpha : 255;
-            if (withMask) alpha = mask->GetPixelColor(x, h - 1 - y, true).blue;
-            if (keyEnabled && c.red == keyR && c.green == keyG && c.blue == keyB) alpha = 0;
-            uint8_t* texel = row + x * 4;
+            if (withMask)
+                alpha = mask->GetPixelColor(x, h - 1 - y, true).blue;
+            if (keyEnabled && c.red == keyR && c.green == keyG && c.blue == keyB)
+                alpha = 0;
+            uint8_t *texel = row + x * 4;
             texel[0] = c.red;
             texel[1] = c.green;
             texel[2] = c.blue;
@@ -256,7 +274,7 @@ bool KGraphicGL::Upload(KImage* image, KImage* mask, AlphaSource alphaSource, in
 
 // Generates, binds and fills the texture. False, with no texture kept, when
 // OpenGL refused it.
-bool KGraphicGL::CreateTexture(int side, int internalFormat, const void* image) {
+bool KGraphicGL::CreateTexture(int side, int internalFormat, const void *image) {
     glLoadIdentity();
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -267,8 +285,7 @@ bool KGraphicGL::CreateTexture(int side, int internalFormat, const void* image) 
     glBindTexture(textureTarget, textureName);
     g_boundTexture = static_cast<int32_t>(textureName);
     ClearGlErrors();
-    glTexImage2D(textureTarget, 0, internalFormat, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image);
+    glTexImage2D(textureTarget, 0, internalFormat, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, image);
     if (glGetError() != GL_NO_ERROR) {
         DeleteTexture();
         return false;
@@ -277,7 +294,8 @@ bool KGraphicGL::CreateTexture(int side, int internalFormat, const void* image) 
 }
 
 void KGraphicGL::DeleteTexture() {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     const GLuint name = textureName;
     glDeleteTextures(1, &name);
     hasTexture = false;
@@ -289,26 +307,31 @@ void KGraphicGL::SetWrapParameters(bool repeat) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
 }
 
-bool KGraphicGL::MakeFromPixels(uint32_t* pixels, int width, int height, bool trueColour) {
-    if (pixels == nullptr || width < 1 || height < 1) return false;
+bool KGraphicGL::MakeFromPixels(uint32_t *pixels, int width, int height, bool trueColour) {
+    if (pixels == nullptr || width < 1 || height < 1)
+        return false;
     const int internalFormat = trueColour ? GL_RGBA8 : GL_RGBA;
     // Sizes are checked before anything changes, so a refusal leaves the
     // caller's array and the picture as they were.
     const int side = KBlitGeometry::TextureSide(width, height, kMinTextureSide);
     size_t bytes = 0;
-    if (side == 0 || !KBlitGeometry::BufferBytes(side, side, 4, &bytes)) return false;
+    if (side == 0 || !KBlitGeometry::BufferBytes(side, side, 4, &bytes))
+        return false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (!TextureFits(side, internalFormat)) return false;
-    uint32_t* texels = new (std::nothrow) uint32_t[bytes / 4];
-    if (texels == nullptr) return false;
+    if (!TextureFits(side, internalFormat))
+        return false;
+    uint32_t *texels = new (std::nothrow) uint32_t[bytes / 4];
+    if (texels == nullptr)
+        return false;
     memset(texels, 0, bytes);
 
     if (keyEnabled) {
-        const uint32_t key = static_cast<uint32_t>(keyB) << 16 |
-                             static_cast<uint32_t>(keyG) << 8 | keyR;
+        const uint32_t key =
+            static_cast<uint32_t>(keyB) << 16 | static_cast<uint32_t>(keyG) << 8 | keyR;
         const size_t count = static_cast<size_t>(width) * height;
         for (size_t i = 0; i < count; i++) {
-            if ((pixels[i] & 0xFFFFFFu) == key) pixels[i] = 0;
+            if ((pixels[i] & 0xFFFFFFu) == key)
+                pixels[i] = 0;
         }
     }
     // A picture that already holds a texture gives it up rather than leak it.
@@ -339,7 +362,8 @@ bool KGraphicGL::MakeFromPixels(uint32_t* pixels, int width, int height, bool tr
 }
 
 void KGraphicGL::UpdateFromPixels() {
-    if (pixels == nullptr || !hasTexture) return;
+    if (pixels == nullptr || !hasTexture)
+        return;
     glLoadIdentity();
     glDisable(GL_TEXTURE_2D);
     glEnable(textureTarget);
@@ -375,19 +399,18 @@ void KGraphicGL::BlitFast(float sx1, float sy1, float sx2, float sy2, int16_t dx
     Blit(sx1, sy1, sx2, sy2, dx, dy, false, false);
 }
 
-void KGraphicGL::BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx,
-                               int16_t dy) {
+void KGraphicGL::BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) {
     BlitAlpha(sx1, sy1, sx2, sy2, dx, dy, false, false);
 }
 
-void KGraphicGL::GetColor(float* r, float* g, float* b, float* a) const {
+void KGraphicGL::GetColor(float *r, float *g, float *b, float *a) const {
     *r = colorR;
     *g = colorG;
     *b = colorB;
     *a = colorA;
 }
 
-void KGraphicGL::GetTransparentColor(uint8_t* r, uint8_t* g, uint8_t* b) const {
+void KGraphicGL::GetTransparentColor(uint8_t *r, uint8_t *g, uint8_t *b) const {
     *r = keyR;
     *g = keyG;
     *b = keyB;

@@ -36,24 +36,24 @@ public:
     // Reads a whole picture file and decodes it by the extension found in the
     // lower-cased name (".tga", ".jpg", ".bmp", ".png", ".gif"). Null when
     // the file cannot be read or no extension matches; the caller deletes it.
-    static KImage* DecodePictureFile(const char* file);
+    static KImage *DecodePictureFile(const char *file);
     // Decodes a picture file held in memory by the extension found in the
     // name as written (".tga", ".jpg", ".bmp", ".png"). Null for null data or
     // no match; the caller deletes the result and keeps its buffer.
-    static KImage* DecodePictureMemory(const char* name, const void* data, int size);
+    static KImage *DecodePictureMemory(const char *name, const void *data, int size);
 
     static int16_t GetScreenWidth() { return screenWidth; }
     static int16_t GetScreenHeight() { return screenHeight; }
 
-    bool LoadKeyedPicture(const char* file, int keyX, int keyY) override;
+    bool LoadKeyedPicture(const char *file, int keyX, int keyY) override;
     void BlitFast(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) override;
     void BlitFastKeyed(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy) override;
-    bool LoadPictureFromMemory(const char* name, const void* data, int size, bool trueColour,
+    bool LoadPictureFromMemory(const char *name, const void *data, int size, bool trueColour,
                                bool hasAlpha) override;
-    bool LoadKeyedPictureFromMemory(const char* name, const void* data, int size, int keyX,
+    bool LoadKeyedPictureFromMemory(const char *name, const void *data, int size, int keyX,
                                     int keyY) override;
-    bool LoadPictureWithMask(const char* file, const char* maskFile, bool trueColour) override;
-    bool LoadPicture(const char* file, bool trueColour, bool hasAlpha) override;
+    bool LoadPictureWithMask(const char *file, const char *maskFile, bool trueColour) override;
+    bool LoadPicture(const char *file, bool trueColour, bool hasAlpha) override;
     void FreePicture() override;
     float GetWidth() override;
     float GetHeight() override;
@@ -67,8 +67,8 @@ public:
               bool mirrorY) override;
     void BlitRotoZoom(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                       float angle, float zoom, bool mirrorX, bool mirrorY) override;
-    void BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
-                   bool mirrorX, bool mirrorY) override;
+    void BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy, bool mirrorX,
+                   bool mirrorY) override;
     void BlitAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                            float angle, float zoom, float alpha, bool mirrorX, bool mirrorY,
                            float centreX, float centreY) override;
@@ -89,14 +89,14 @@ public:
     void SetBlendMode(int mode) override;
     void SetBlendFactors(int source, int destination) override;
     void BlitStretch(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
-                     float dy2, float alpha, float angle, bool mirrorX, bool mirrorY,
-                     float centreX, float centreY) override;
+                     float dy2, float alpha, float angle, bool mirrorX, bool mirrorY, float centreX,
+                     float centreY) override;
     bool GrabScreen(KPixelCallback callback) override;
     bool GrabScreenQuick() override;
     void SetTransparentColor(bool enable, uint8_t r, uint8_t g, uint8_t b) override;
     void SetTextureWrap(bool repeat) override;
     void SetColor(float r, float g, float b, float a) override;
-    bool MakeFromPixels(uint32_t* pixels, int width, int height, bool trueColour) override;
+    bool MakeFromPixels(uint32_t *pixels, int width, int height, bool trueColour) override;
     void UpdateFromPixels() override;
     void FinishRendering() override;
     bool CopyFromScreen(int x, int y, int width, int height) override;
@@ -111,8 +111,8 @@ public:
                           bool mirrorX, bool mirrorY);
     void DrawTexturedQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y,
                            bool mirrorX, bool mirrorY);
-    void DrawStretchedQuad(float sx1, float sy1, float sx2, float sy2, float x1, float y1,
-                           float x2, float y2, bool mirrorX, bool mirrorY);
+    void DrawStretchedQuad(float sx1, float sy1, float sx2, float sy2, float x1, float y1, float x2,
+                           float y2, bool mirrorX, bool mirrorY);
     void DrawFreeQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3, float sx4,
                       float sy4, float dx1, float dy1, float dx2, float dy2, float dx3, float dy3,
                       float dx4, float dy4);
@@ -124,21 +124,21 @@ public:
     uint16_t GetBlendSource() const { return blendSource; }
     uint16_t GetBlendDestination() const { return blendDestination; }
     bool IsColorOn() const { return colorOn; }
-    void GetColor(float* r, float* g, float* b, float* a) const;
+    void GetColor(float *r, float *g, float *b, float *a) const;
     bool IsTransparentColorOn() const { return keyEnabled; }
-    void GetTransparentColor(uint8_t* r, uint8_t* g, uint8_t* b) const;
+    void GetTransparentColor(uint8_t *r, uint8_t *g, uint8_t *b) const;
 
 private:
-    KGraphicGL(const KGraphicGL&) = delete;
-    KGraphicGL& operator=(const KGraphicGL&) = delete;
+    KGraphicGL(const KGraphicGL &) = delete;
+    KGraphicGL &operator=(const KGraphicGL &) = delete;
 
     // How the upload fills the texture's alpha.
     enum AlphaSource { kAlphaFromPicture, kAlphaFromMask };
 
-    bool Upload(KImage* image, KImage* mask, AlphaSource alphaSource, int internalFormat,
+    bool Upload(KImage *image, KImage *mask, AlphaSource alphaSource, int internalFormat,
                 bool keyed);
     static bool TextureFits(int side, int internalFormat);
-    bool CreateTexture(int side, int internalFormat, const void* image);
+    bool CreateTexture(int side, int internalFormat, const void *image);
     void DeleteTexture();
     void SetWrapParameters(bool repeat);
     bool GrabInto(bool frontBuffer, KPixelCallback callback);
@@ -174,7 +174,7 @@ private:
     uint8_t keyB;
     float width;
     float height;
-    uint32_t* pixels;
+    uint32_t *pixels;
     // textureName is valid (a texture was made since the last free).
     bool hasTexture;
 };

@@ -17,7 +17,8 @@ namespace {
 // Float to integer toward zero; values no int32 can hold (and NaN) give 0
 // rather than undefined behaviour.
 int32_t Trunc32(float value) {
-    if (!(value > -2147483648.0f && value < 2147483648.0f)) return 0;
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return 0;
     return static_cast<int32_t>(value);
 }
 
@@ -64,10 +65,11 @@ QuadTexCoords MirroredTexCoords(float sx1, float sy1, float sx2, float sy2, bool
     return c;
 }
 
-}  // namespace
+} // namespace
 
 void KGraphicGL::BindIfNeeded() {
-    if (g_boundTexture == static_cast<int32_t>(textureName)) return;
+    if (g_boundTexture == static_cast<int32_t>(textureName))
+        return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureName);
     g_boundTexture = static_cast<int32_t>(textureName);
@@ -146,7 +148,8 @@ void KGraphicGL::DrawFreeQuad(float sx1, float sy1, float sx2, float sy2, float 
 
 void KGraphicGL::Blit(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                       bool mirrorX, bool mirrorY) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     glDisable(GL_BLEND);
     glPushMatrix();
@@ -154,9 +157,10 @@ void KGraphicGL::Blit(float sx1, float sy1, float sx2, float sy2, int16_t dx, in
     glPopMatrix();
 }
 
-void KGraphicGL::BlitF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
-                       bool mirrorX, bool mirrorY) {
-    if (!hasTexture) return;
+void KGraphicGL::BlitF(float sx1, float sy1, float sx2, float sy2, float dx, float dy, bool mirrorX,
+                       bool mirrorY) {
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     glDisable(GL_BLEND);
     glPushMatrix();
@@ -166,7 +170,8 @@ void KGraphicGL::BlitF(float sx1, float sy1, float sx2, float sy2, float dx, flo
 
 void KGraphicGL::BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                            bool mirrorX, bool mirrorY) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     glEnable(GL_BLEND);
     glBlendFunc(blendSource, blendDestination);
@@ -182,7 +187,8 @@ void KGraphicGL::BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t d
 
 void KGraphicGL::BlitAlphaF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
                             bool mirrorX, bool mirrorY) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     glEnable(GL_BLEND);
     glBlendFunc(blendSource, blendDestination);
@@ -199,11 +205,12 @@ void KGraphicGL::BlitAlphaF(float sx1, float sy1, float sx2, float sy2, float dx
 void KGraphicGL::BlitRotoZoomAt(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
                                 bool integerQuad, float angle, float zoom, bool mirrorX,
                                 bool mirrorY) {
-    if (zoom == 0 || !hasTexture) return;
+    if (zoom == 0 || !hasTexture)
+        return;
     const float w = sx2 - sx1;
     const float h = sy2 - sy1;
-    const float y = integerQuad ? FlipY16(screenHeight, static_cast<int16_t>(dy))
-                                : screenHeight - dy;
+    const float y =
+        integerQuad ? FlipY16(screenHeight, static_cast<int16_t>(dy)) : screenHeight - dy;
     BindIfNeeded();
     glDisable(GL_BLEND);
     glMatrixMode(GL_MODELVIEW);
@@ -230,17 +237,19 @@ void KGraphicGL::BlitRotoZoomF(float sx1, float sy1, float sx2, float sy2, float
     BlitRotoZoomAt(sx1, sy1, sx2, sy2, dx, dy, false, angle, zoom, mirrorX, mirrorY);
 }
 
-void KGraphicGL::BlitAlphaRotoZoomAt(float sx1, float sy1, float sx2, float sy2, float dx,
-                                     float dy, bool integerQuad, float angle, float zoom,
-                                     float alpha, bool mirrorX, bool mirrorY, float centreX,
-                                     float centreY) {
-    if (zoom == 0) return;
-    if (alpha <= 0) return;
-    if (!hasTexture) return;
+void KGraphicGL::BlitAlphaRotoZoomAt(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
+                                     bool integerQuad, float angle, float zoom, float alpha,
+                                     bool mirrorX, bool mirrorY, float centreX, float centreY) {
+    if (zoom == 0)
+        return;
+    if (alpha <= 0)
+        return;
+    if (!hasTexture)
+        return;
     const float hw = (sx2 - sx1) / 2 + centreX;
     const float hh = (sy2 - sy1) / 2 + centreY;
-    const float y = integerQuad ? FlipY16(screenHeight, static_cast<int16_t>(dy))
-                                : screenHeight - dy;
+    const float y =
+        integerQuad ? FlipY16(screenHeight, static_cast<int16_t>(dy)) : screenHeight - dy;
     const float pivotX = dx + hw;
     const float pivotY = y - hh;
     const bool unitScale = scaleX == 1 && scaleY == 1;
@@ -253,9 +262,12 @@ void KGraphicGL::BlitAlphaRotoZoomAt(float sx1, float sy1, float sx2, float sy2,
         placed = true;
     }
     if (angle != 0 || zoom != 1) {
-        if (!placed) glTranslatef(pivotX, pivotY, 0);
-        if (angle != 0) glRotatef(angle, 0, 0, 1);
-        if (zoom != 1) glScalef(zoom * scaleX, zoom * scaleY, 0);
+        if (!placed)
+            glTranslatef(pivotX, pivotY, 0);
+        if (angle != 0)
+            glRotatef(angle, 0, 0, 1);
+        if (zoom != 1)
+            glScalef(zoom * scaleX, zoom * scaleY, 0);
     }
     if (colorOn) {
         glColor4f(colorR, colorG, colorB, colorA * alpha);
@@ -269,8 +281,8 @@ void KGraphicGL::BlitAlphaRotoZoomAt(float sx1, float sy1, float sx2, float sy2,
     const bool untransformed = angle == 0 && zoom == 1 && unitScale;
     if (integerQuad) {
         if (untransformed) {
-            DrawTexturedQuad(sx1, sy1, sx2, sy2, static_cast<int16_t>(dx),
-                             static_cast<int16_t>(y), mirrorX, mirrorY);
+            DrawTexturedQuad(sx1, sy1, sx2, sy2, static_cast<int16_t>(dx), static_cast<int16_t>(y),
+                             mirrorX, mirrorY);
         } else {
             DrawTexturedQuad(sx1, sy1, sx2, sy2, Trunc16(-hw), Trunc16(hh), mirrorX, mirrorY);
         }
@@ -293,8 +305,8 @@ void KGraphicGL::BlitAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, i
                         centreX, centreY);
 }
 
-void KGraphicGL::BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx,
-                                    float dy, float angle, float zoom, float alpha, bool mirrorX,
+void KGraphicGL::BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,
+                                    float angle, float zoom, float alpha, bool mirrorX,
                                     bool mirrorY, float centreX, float centreY) {
     BlitAlphaRotoZoomAt(sx1, sy1, sx2, sy2, dx, dy, false, angle, zoom, alpha, mirrorX, mirrorY,
                         centreX, centreY);
@@ -303,7 +315,8 @@ void KGraphicGL::BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2, 
 void KGraphicGL::BlitStretch(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1,
                              float dx2, float dy2, float alpha, float angle, bool mirrorX,
                              bool mirrorY, float centreX, float centreY) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     glEnable(GL_BLEND);
     glBlendFunc(blendSource, blendDestination);
@@ -334,7 +347,8 @@ void KGraphicGL::BlitStretch(float sx1, float sy1, float sx2, float sy2, float d
 void KGraphicGL::BlitQuad(float sx1, float sy1, float sx2, float sy2, float sx3, float sy3,
                           float sx4, float sy4, float dx1, float dy1, float dx2, float dy2,
                           float dx3, float dy3, float dx4, float dy4) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     glEnable(GL_BLEND);
     glBlendFunc(blendSource, blendDestination);
@@ -352,7 +366,8 @@ void KGraphicGL::BlitQuad(float sx1, float sy1, float sx2, float sy2, float sx3,
 
 void KGraphicGL::BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t height,
                                   float textureExtent, float angle) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     const int hw = width / 2;
     const int hh = height / 2;
     const int16_t flippedY = FlipY16(screenHeight, y);
@@ -431,7 +446,8 @@ void KGraphicGL::DrawPixel(float x, float y, float r, float g, float b, float a)
 
 void KGraphicGL::SetBlendMode(int mode) {
     KBlendFactors factors;
-    if (!KBlitGeometry::BlendModeFactors(mode, &factors)) return;
+    if (!KBlitGeometry::BlendModeFactors(mode, &factors))
+        return;
     blendSource = factors.glSource;
     blendDestination = factors.glDestination;
 }
@@ -460,7 +476,8 @@ void KGraphicGL::SetScale(float scaleX, float scaleY) {
 }
 
 void KGraphicGL::SetTextureFiltering(bool linear) {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     const float filter = linear ? GL_LINEAR : GL_NEAREST;
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -469,13 +486,15 @@ void KGraphicGL::SetTextureFiltering(bool linear) {
 
 void KGraphicGL::SetTextureWrap(bool repeat) {
     wrapRepeat = repeat;
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     BindIfNeeded();
     SetWrapParameters(repeat);
 }
 
 void KGraphicGL::SelectTexture() {
-    if (!hasTexture) return;
+    if (!hasTexture)
+        return;
     glEnable(GL_TEXTURE_2D);
     // Bound first, so that the repeat wrapping reaches this picture's texture.
     BindIfNeeded();
@@ -499,7 +518,8 @@ bool KGraphicGL::GrabScreenQuick() {
 bool KGraphicGL::GrabInto(bool frontBuffer, KPixelCallback callback) {
     const int w = screenWidth;
     const int h = screenHeight;
-    if (w < 1 || h < 1) return false;
+    if (w < 1 || h < 1)
+        return false;
     const int side = KBlitGeometry::TextureSide(w, h, 4);
     size_t readBytes = 0;
     size_t textureBytes = 0;
@@ -508,9 +528,10 @@ bool KGraphicGL::GrabInto(bool frontBuffer, KPixelCallback callback) {
         return false;
     }
     const int internalFormat = frontBuffer ? GL_RGB : GL_RGBA8;
-    if (!TextureFits(side, internalFormat)) return false;
-    uint8_t* read = new (std::nothrow) uint8_t[readBytes];
-    uint8_t* texels = new (std::nothrow) uint8_t[textureBytes];
+    if (!TextureFits(side, internalFormat))
+        return false;
+    uint8_t *read = new (std::nothrow) uint8_t[readBytes];
+    uint8_t *texels = new (std::nothrow) uint8_t[textureBytes];
     if (read == nullptr || texels == nullptr) {
         delete[] read;
         delete[] texels;
@@ -523,18 +544,20 @@ bool KGraphicGL::GrabInto(bool frontBuffer, KPixelCallback callback) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, read);
     for (int r = 0; r < h; r++) {
-        const uint8_t* src = read + static_cast<size_t>(r) * w * 4;
-        uint8_t* dst = texels + static_cast<size_t>(h - 1 - r) * side * 4;
+        const uint8_t *src = read + static_cast<size_t>(r) * w * 4;
+        uint8_t *dst = texels + static_cast<size_t>(h - 1 - r) * side * 4;
         for (int x = 0; x < w; x++) {
             int red = src[x * 4];
             int green = src[x * 4 + 1];
             int blue = src[x * 4 + 2];
-            if (callback != nullptr) callback(x, r, &red, &green, &blue);
-            uint8_t* texel = dst + x * 4;
+            if (callback != nullptr)
+                callback(x, r, &red, &green, &blue);
+            uint8_t *texel = dst + x * 4;
             texel[0] = static_cast<uint8_t>(red);
             texel[1] = static_cast<uint8_t>(green);
             texel[2] = static_cast<uint8_t>(blue);
-            if (frontBuffer) continue;
+            if (frontBuffer)
+                continue;
             texel[3] = 255;
             if (keyEnabled && texel[0] == keyR && texel[1] == keyG && texel[2] == keyB) {
                 memset(texel, 0, 4);
@@ -578,7 +601,8 @@ bool KGraphicGL::GrabInto(bool frontBuffer, KPixelCallback callback) {
 bool KGraphicGL::CopyFromScreen(int x, int y, int width, int height) {
     // Without a texture of its own the copy would land in whichever texture
     // is bound: refuse it.
-    if (!hasTexture) return false;
+    if (!hasTexture)
+        return false;
     GLint savedReadBuffer = GL_BACK;
     glGetIntegerv(GL_READ_BUFFER, &savedReadBuffer);
     glReadBuffer(GL_BACK);

@@ -30,20 +30,21 @@ const size_t kDriverStringSize = 2048;
 
 // A lower-cased copy of a driver string, at most kDriverStringSize - 1 bytes;
 // a missing string is empty.
-void LowerDriverString(GLenum name, char* out) {
-    const char* text = reinterpret_cast<const char*>(glGetString(name));
+void LowerDriverString(GLenum name, char *out) {
+    const char *text = reinterpret_cast<const char *>(glGetString(name));
     size_t i = 0;
     if (text != nullptr) {
         for (; i < kDriverStringSize - 1 && text[i] != '\0'; i++) {
             char c = text[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
             out[i] = c;
         }
     }
     out[i] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 KRenderWindowGL::KRenderWindowGL() {
     Init(false);
@@ -90,9 +91,11 @@ KRenderWindowGL::~KRenderWindowGL() {
     if (glContext != nullptr && wglGetCurrentContext() == glContext) {
         wglMakeCurrent(nullptr, nullptr);
     }
-    if (glContext != nullptr) wglDeleteContext(glContext);
+    if (glContext != nullptr)
+        wglDeleteContext(glContext);
     glContext = nullptr;
-    if (deviceContext != nullptr) ReleaseDC(window, deviceContext);
+    if (deviceContext != nullptr)
+        ReleaseDC(window, deviceContext);
     deviceContext = nullptr;
     if (IsWindow(window)) {
         DestroyWindow(window);
@@ -103,7 +106,7 @@ KRenderWindowGL::~KRenderWindowGL() {
 }
 
 bool KRenderWindowGL::Create(int16_t width, int16_t height, int16_t bitsPerPixel, bool windowed,
-                             const char* title) {
+                             const char *title) {
     quitRequested = false;
     if (probeMode) {
         width = kProbeSide;
@@ -123,7 +126,8 @@ bool KRenderWindowGL::Create(int16_t width, int16_t height, int16_t bitsPerPixel
         style = kFullscreenStyle;
     } else {
         fullscreen = false;
-        if (bitsPerPixel != -1) SwitchDisplayMode(-1, -1, bitsPerPixel);
+        if (bitsPerPixel != -1)
+            SwitchDisplayMode(-1, -1, bitsPerPixel);
         style = kWindowedStyle;
     }
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -150,23 +154,23 @@ bool KRenderWindowGL::Create(int16_t width, int16_t height, int16_t bitsPerPixel
     const int outerHeight = outer.bottom - outer.top;
 
     if (probeMode) {
-        window = CreateWindowExA(0, kWindowClassName, title, WS_POPUP, kProbePosition,
-                                 kProbePosition, kProbeSide, kProbeSide, nullptr, nullptr,
-                                 instance, nullptr);
+        window =
+            CreateWindowExA(0, kWindowClassName, title, WS_POPUP, kProbePosition, kProbePosition,
+                            kProbeSide, kProbeSide, nullptr, nullptr, instance, nullptr);
     } else if (parentWindow == nullptr) {
-        window = CreateWindowExA(0, kWindowClassName, title, style,
-                                 (screenWidth - outerWidth) / 2, (screenHeight - outerHeight) / 2,
-                                 outerWidth, outerHeight, nullptr, nullptr, instance, nullptr);
+        window = CreateWindowExA(0, kWindowClassName, title, style, (screenWidth - outerWidth) / 2,
+                                 (screenHeight - outerHeight) / 2, outerWidth, outerHeight, nullptr,
+                                 nullptr, instance, nullptr);
     } else {
         RECT parentRect;
         memset(&parentRect, 0, sizeof parentRect);
         GetClientRect(parentWindow, &parentRect);
-        window = CreateWindowExA(0, kWindowClassName, title, kChildStyle, 0, 0,
-                                 parentRect.right - parentRect.left,
-                                 parentRect.bottom - parentRect.top, parentWindow, nullptr,
-                                 instance, nullptr);
+        window = CreateWindowExA(
+            0, kWindowClassName, title, kChildStyle, 0, 0, parentRect.right - parentRect.left,
+            parentRect.bottom - parentRect.top, parentWindow, nullptr, instance, nullptr);
     }
-    if (window == nullptr) return false;
+    if (window == nullptr)
+        return false;
 
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     if (!probeMode) {
@@ -177,9 +181,10 @@ bool KRenderWindowGL::Create(int16_t width, int16_t height, int16_t bitsPerPixel
 
     const bool ok = CreateGLContext(bitsPerPixel);
 
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
     if (extensions != nullptr) {
-        if (strstr(extensions, "GL_EXT_swap_control") != nullptr) hasSwapControl = true;
+        if (strstr(extensions, "GL_EXT_swap_control") != nullptr)
+            hasSwapControl = true;
         if (strstr(extensions, "GL_EXT_texture_rectangle") != nullptr ||
             strstr(extensions, "GL_NV_texture_rectangle") != nullptr) {
             textureRectangle = true;
@@ -191,7 +196,8 @@ bool KRenderWindowGL::Create(int16_t width, int16_t height, int16_t bitsPerPixel
         // type differ, which is how wglGetProcAddress works.
         g_swapIntervalProc = reinterpret_cast<KSwapIntervalProc>(
             reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
-        if (g_swapIntervalProc == nullptr) hasSwapControl = false;
+        if (g_swapIntervalProc == nullptr)
+            hasSwapControl = false;
     }
     KGraphicGL::SetScreenSize(width, height, bitsPerPixel);
     KUserInput::Init(window);
@@ -226,12 +232,14 @@ bool KRenderWindowGL::CreateGLContext(int bitsPerPixel) {
         return false;
     }
     glContext = wglCreateContext(deviceContext);
-    if (glContext == nullptr) return false;
-    if (!wglMakeCurrent(deviceContext, glContext)) return false;
+    if (glContext == nullptr)
+        return false;
+    if (!wglMakeCurrent(deviceContext, glContext))
+        return false;
     return true;
 }
 
-int KRenderWindowGL::SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR* descriptor,
+int KRenderWindowGL::SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR *descriptor,
                                       uint8_t colourBits) {
     for (int attempt = 0; attempt < 2; attempt++) {
         // The second attempt, when the first found nothing, gives up the
@@ -247,7 +255,8 @@ int KRenderWindowGL::SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR* descriptor,
         const int index = ChoosePixelFormat(dc, descriptor);
         if (index != 0 || attempt == 1) {
             accelerated = true;
-            if (index != 0) SetPixelFormat(dc, index, descriptor);
+            if (index != 0)
+                SetPixelFormat(dc, index, descriptor);
             return index;
         }
     }
@@ -272,7 +281,8 @@ bool KRenderWindowGL::SwitchDisplayMode(int16_t width, int16_t height, int16_t b
     request.dmBitsPerPel = depth;
     request.dmPelsWidth = static_cast<DWORD>(width);
     request.dmPelsHeight = static_cast<DWORD>(height);
-    if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) return true;
+    if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL)
+        return true;
 
     savedDesktopMode.dmSize = sizeof savedDesktopMode;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
@@ -285,8 +295,10 @@ void KRenderWindowGL::RestoreDesktopMode() {
 }
 
 bool KRenderWindowGL::SetFullscreen(bool fullscreen) {
-    if (fullscreen == this->fullscreen) return this->fullscreen;
-    if (!IsWindow(window)) return this->fullscreen;
+    if (fullscreen == this->fullscreen)
+        return this->fullscreen;
+    if (!IsWindow(window))
+        return this->fullscreen;
     if (!fullscreen) {
         RestoreDesktopMode();
         RECT outer;
@@ -312,7 +324,7 @@ bool KRenderWindowGL::SetFullscreen(bool fullscreen) {
 
 bool KRenderWindowGL::IsHardwareAccelerated() {
     if (!contextReady) {
-        KRenderWindowGL* probe = new KRenderWindowGL();
+        KRenderWindowGL *probe = new KRenderWindowGL();
         probe->probeMode = true;
         probe->Create(640, 480, 16, true, kEngineBanner);
         accelerated = probe->accelerated;
@@ -323,17 +335,20 @@ bool KRenderWindowGL::IsHardwareAccelerated() {
 }
 
 void KRenderWindowGL::ForEachDisplayMode(KDisplayModeCallback callback) {
-    if (callback == nullptr) return;
+    if (callback == nullptr)
+        return;
     for (DWORD mode = 0;; mode++) {
         DEVMODEA record;
         memset(&record, 0, sizeof record);
         record.dmSize = sizeof record;
-        if (!EnumDisplaySettingsA(nullptr, mode, &record)) return;
+        if (!EnumDisplaySettingsA(nullptr, mode, &record))
+            return;
         g_glDisplayMode.width = static_cast<int32_t>(record.dmPelsWidth);
         g_glDisplayMode.height = static_cast<int32_t>(record.dmPelsHeight);
         g_glDisplayMode.bitsPerPixel = static_cast<int32_t>(record.dmBitsPerPel);
         g_glDisplayMode.frequency = static_cast<int32_t>(record.dmDisplayFrequency);
-        if (!callback(&g_glDisplayMode)) return;
+        if (!callback(&g_glDisplayMode))
+            return;
     }
 }
 

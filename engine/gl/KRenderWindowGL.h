@@ -17,7 +17,7 @@
 
 #include "KRenderWindow.h"
 
-typedef BOOL(WINAPI* KSwapIntervalProc)(int interval);
+typedef BOOL(WINAPI *KSwapIntervalProc)(int interval);
 
 // The driver's wglSwapIntervalEXT; null until a Create finds the extension.
 extern KSwapIntervalProc g_swapIntervalProc;
@@ -38,12 +38,12 @@ public:
     void SetClearColor(float r, float g, float b, float a) override;
     ~KRenderWindowGL() override;
     bool Create(int16_t width, int16_t height, int16_t bitsPerPixel, bool windowed,
-                const char* title) override;
+                const char *title) override;
     void SetParentWindow(HWND parent) override;
     void Terminate() override;
     bool SetFullscreen(bool fullscreen) override;
     bool HasFocus() override;
-    void SetTitle(const char* title) override;
+    void SetTitle(const char *title) override;
     void FlipFrame(bool waitWhileInactive, bool resetView) override;
     void ProcessEvents() override;
     bool IsQuitRequested() override;
@@ -59,7 +59,7 @@ public:
     void RestoreWindow() override;
     void MinimizeWindow() override;
     void SetSoftwareCursor(bool enable) override;
-    bool SaveScreen(const char* path, int format, int width, int height) override;
+    bool SaveScreen(const char *path, int format, int width, int height) override;
     void SetClipRect(int x1, int y1, int x2, int y2) override;
     void SetMessageHook(KMessageHook hook) override;
     void SetEventCallback(KEventCallback callback) override;
@@ -67,8 +67,7 @@ public:
     void SetVisible(bool visible) override;
     bool IsVisible() override;
 
-    static LRESULT CALLBACK WindowProcGL(HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
+    static LRESULT CALLBACK WindowProcGL(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Read-only views of the state, for tests.
     bool IsFullscreen() const { return fullscreen; }
@@ -77,12 +76,12 @@ public:
     float GetBrightness() const { return brightness; }
 
 private:
-    KRenderWindowGL(const KRenderWindowGL&) = delete;
-    KRenderWindowGL& operator=(const KRenderWindowGL&) = delete;
+    KRenderWindowGL(const KRenderWindowGL &) = delete;
+    KRenderWindowGL &operator=(const KRenderWindowGL &) = delete;
 
     void Init(bool depthBuffer);
     bool CreateGLContext(int bitsPerPixel);
-    int SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR* descriptor, uint8_t colourBits);
+    int SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR *descriptor, uint8_t colourBits);
     bool SwitchDisplayMode(int16_t width, int16_t height, int16_t bitsPerPixel);
     void RestoreDesktopMode();
     void DrawBrightnessQuad();
@@ -91,8 +90,8 @@ private:
     HWND ForegroundTarget();
     // The frame about to be presented, kept while the screenshot hot-key is
     // down so that the saved file shows what was on screen.
-    uint8_t* ReadBackBuffer();
-    void RestoreBackBuffer(const uint8_t* frame);
+    uint8_t *ReadBackBuffer();
+    void RestoreBackBuffer(const uint8_t *frame);
 
     HWND parentWindow;
     float clearColor[4];

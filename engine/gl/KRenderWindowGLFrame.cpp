@@ -31,7 +31,7 @@ bool ScreenshotKeysDown() {
            (KUserInput::IsKeyDown(K_VK_SNAPSHOT) || KUserInput::IsKeyDown(K_VK_F12));
 }
 
-}  // namespace
+} // namespace
 
 void KRenderWindowGL::ResetView() {
     SetView(0, 0, 0, 1.0f, false);
@@ -53,7 +53,8 @@ void KRenderWindowGL::SetView(float offsetX, float offsetY, float angle, float z
     glRotatef(angle, 0, 0, 1);
     glScalef(zoom, zoom, 0);
     glTranslatef(-halfWidth, -halfHeight, 0);
-    if (zoom != 0) glTranslatef(offsetX / zoom, offsetY / zoom, 0);
+    if (zoom != 0)
+        glTranslatef(offsetX / zoom, offsetY / zoom, 0);
     glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, width, height);
     glEnable(GL_DITHER);
@@ -75,13 +76,14 @@ bool KRenderWindowGL::HasFocus() {
     return GetForegroundWindow() == window;
 }
 
-void KRenderWindowGL::SetTitle(const char* title) {
+void KRenderWindowGL::SetTitle(const char *title) {
     SetWindowTextA(window, title);
 }
 
 HWND KRenderWindowGL::ForegroundTarget() {
     // A child window is never the foreground window itself.
-    if (parentWindow != nullptr) return GetAncestor(window, GA_ROOT);
+    if (parentWindow != nullptr)
+        return GetAncestor(window, GA_ROOT);
     return window;
 }
 
@@ -91,20 +93,23 @@ void KRenderWindowGL::FlipFrame(bool waitWhileInactive, bool resetView) {
         KUserInput::DrawSoftwareCursor();
     }
     const uint32_t now = KClock::Milliseconds();
-    if (frameInterval >= 0 && hasSwapControl) g_swapIntervalProc(1);
-    if (brightness < 1.0f) DrawBrightnessQuad();
+    if (frameInterval >= 0 && hasSwapControl)
+        g_swapIntervalProc(1);
+    if (brightness < 1.0f)
+        DrawBrightnessQuad();
 
     // OpenGL leaves the back buffer undefined after a swap, and the hot-key
     // below saves the back buffer: keep the frame being presented and put it
     // back, so the file shows what was on screen.
-    uint8_t* presented = ScreenshotKeysDown() ? ReadBackBuffer() : nullptr;
+    uint8_t *presented = ScreenshotKeysDown() ? ReadBackBuffer() : nullptr;
     SwapBuffers(deviceContext);
     if (presented != nullptr) {
         RestoreBackBuffer(presented);
         delete[] presented;
     }
 
-    if (resetView) ResetView();
+    if (resetView)
+        ResetView();
     ProcessEvents();
 
     if (frameInterval > 0 && now - g_glLastFlipTime <= static_cast<uint32_t>(frameInterval)) {
@@ -117,32 +122,35 @@ void KRenderWindowGL::FlipFrame(bool waitWhileInactive, bool resetView) {
         for (;;) {
             MSG message;
             const BOOL got = GetMessageA(&message, nullptr, 0, 0);
-            if (got == -1) break;
+            if (got == -1)
+                break;
             if (got != 0) {
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
-            if (!IsWindow(window) || GetForegroundWindow() == ForegroundTarget()) break;
+            if (!IsWindow(window) || GetForegroundWindow() == ForegroundTarget())
+                break;
         }
         KClock::Resync();
     }
 }
 
-uint8_t* KRenderWindowGL::ReadBackBuffer() {
+uint8_t *KRenderWindowGL::ReadBackBuffer() {
     size_t bytes = 0;
     if (glContext == nullptr || width < 1 || height < 1 ||
         !KBlitGeometry::BufferBytes(width, height, 4, &bytes)) {
         return nullptr;
     }
-    uint8_t* frame = new (std::nothrow) uint8_t[bytes];
-    if (frame == nullptr) return nullptr;
+    uint8_t *frame = new (std::nothrow) uint8_t[bytes];
+    if (frame == nullptr)
+        return nullptr;
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame);
     return frame;
 }
 
-void KRenderWindowGL::RestoreBackBuffer(const uint8_t* frame) {
+void KRenderWindowGL::RestoreBackBuffer(const uint8_t *frame) {
     const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_TEXTURE_2D);
@@ -164,13 +172,15 @@ void KRenderWindowGL::RestoreBackBuffer(const uint8_t* frame) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 void KRenderWindowGL::DrawBrightnessQuad() {
     ResetView();
     float alpha = 1.0f - brightness;
-    if (alpha < 0) alpha = 0;
+    if (alpha < 0)
+        alpha = 0;
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_RECTANGLE_NV);
     glEnable(GL_BLEND);
@@ -190,8 +200,7 @@ void KRenderWindowGL::DrawBrightnessQuad() {
 void KRenderWindowGL::ProcessEvents() {
     if (ScreenshotKeysDown()) {
         g_glScreenshotCounter++;
-        KScreenshot::FileName(g_glScreenshotCounter, g_glScreenshotName,
-                              sizeof g_glScreenshotName);
+        KScreenshot::FileName(g_glScreenshotCounter, g_glScreenshotName, sizeof g_glScreenshotName);
         SaveScreen(KSystem::MakeAppPath(g_glScreenshotName), 2, 0, 0);
         KUserInput::WaitKeyReleased(K_VK_SNAPSHOT);
         KUserInput::WaitKeyReleased(K_VK_LSHIFT);
@@ -223,7 +232,8 @@ void KRenderWindowGL::SetMaxFrameRate(int framesPerSecond) {
         frameInterval = 0;
     } else {
         frameInterval = -1;
-        if (hasSwapControl) g_swapIntervalProc(0);
+        if (hasSwapControl)
+            g_swapIntervalProc(0);
     }
 }
 
@@ -239,12 +249,13 @@ void KRenderWindowGL::SetSoftwareCursor(bool enable) {
     softwareCursor = enable;
 }
 
-bool KRenderWindowGL::SaveScreen(const char* path, int format, int width, int height) {
+bool KRenderWindowGL::SaveScreen(const char *path, int format, int width, int height) {
     // Without a context there are no pixels to read.
-    if (glContext == nullptr) return false;
+    if (glContext == nullptr)
+        return false;
     const int windowWidth = this->width;
     const int windowHeight = this->height;
-    KGraphicGL* grab = new KGraphicGL();
+    KGraphicGL *grab = new KGraphicGL();
     grab->GrabScreen(nullptr);
     if (width > 0 && height > 0) {
         grab->BlitStretch(0, 0, static_cast<float>(windowWidth), static_cast<float>(windowHeight),
@@ -255,7 +266,7 @@ bool KRenderWindowGL::SaveScreen(const char* path, int format, int width, int he
         height = windowHeight;
     }
     size_t bytes = 0;
-    uint8_t* pixels = nullptr;
+    uint8_t *pixels = nullptr;
     if (KBlitGeometry::BufferBytes(width, height, 4, &bytes)) {
         pixels = new (std::nothrow) uint8_t[bytes];
     }
@@ -267,6 +278,11 @@ bool KRenderWindowGL::SaveScreen(const char* path, int format, int width, int he
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    // What is on screen is opaque: the alpha the pixel format may keep (blending
+    // writes it) is not part of the picture.
+    for (size_t i = 3; i < bytes; i += 4) {
+        pixels[i] = 255;
+    }
     KScreenshot::SwapRedBlue(pixels, bytes / 4);
     KScreenshot::SaveBgra(path, format, pixels, width, height);
     delete[] pixels;
@@ -278,20 +294,21 @@ bool KRenderWindowGL::SaveScreen(const char* path, int format, int width, int he
 
 LRESULT CALLBACK KRenderWindowGL::WindowProcGL(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) {
-    KRenderWindowGL* self =
-        reinterpret_cast<KRenderWindowGL*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self != nullptr &&
-        !KWindowEventFilter::Filter(window, message, wParam, lParam, self->messageHook,
-                                    self->eventCallback)) {
+    KRenderWindowGL *self =
+        reinterpret_cast<KRenderWindowGL *>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr && !KWindowEventFilter::Filter(window, message, wParam, lParam,
+                                                       self->messageHook, self->eventCallback)) {
         return 0;
     }
     switch (message) {
     case WM_DESTROY:
     case WM_CLOSE:
-        if (self != nullptr) self->quitRequested = true;
+        if (self != nullptr)
+            self->quitRequested = true;
         return 0;
     case WM_PAINT:
-        if (self == nullptr || self->HasFocus()) return 0;
+        if (self == nullptr || self->HasFocus())
+            return 0;
         {
             PAINTSTRUCT paint;
             BeginPaint(window, &paint);
@@ -300,7 +317,8 @@ LRESULT CALLBACK KRenderWindowGL::WindowProcGL(HWND window, UINT message, WPARAM
         }
         return 0;
     case WM_ACTIVATEAPP:
-        if (self == nullptr || self->probeMode) return 0;
+        if (self == nullptr || self->probeMode)
+            return 0;
         if (self->fullscreen && IsWindow(self->window)) {
             if (!wParam) {
                 ChangeDisplaySettingsA(&self->savedDesktopMode, CDS_FULLSCREEN);
