@@ -1,0 +1,141 @@
+// KImage: the engine's small imaging kit. Decodes a picture file held in
+// memory by type (BMP, GIF, JPEG, PNG, TGA), answers its size, depth, alpha
+// and pixel colours, builds an image from a pixel array, saves it as BMP,
+// JPEG, PNG or TGA and draws it into a device context. JPEG goes through
+// libjpeg-turbo and PNG through libpng; BMP, TGA and GIF are decoded here.
+// Draw is the only platform call (KImageDraw.cpp); the rest is plain C++.
+//
+// Pixels are kept as 4-byte blue, green, red, alpha values, rows from the
+// bottom, so GetPixelColor(x, 0) is the bottom row. What each format gives:
+//
+// - Alpha. HasAlpha() is true when the image carries an alpha channel;
+//   otherwise every alpha reads 255. Where a format's fourth byte may or may
+//   not be alpha (32-bit BMP and TGA, BMP bit fields with an alpha mask, the
+//   attribute bit of 16-bit TGA, colour maps of 16 or 32 bits, arrays given to
+//   CreateFromArray), an alpha that is 0 in every pixel, or 255 in every
+//   pixel, is taken as "no alpha" and the image is opaque; any other alpha is
+//   kept as it stands. PNG and GIF say whether they carry alpha; that holds.
+// - BMP: 1, 4, 8-bit palettised, 16, 24, 32-bit, BI_RGB and BI_BITFIELDS,
+//   bottom-up and top-down, header sizes 12, 40, 52, 56, 108 and 124. 16-bit
+//   BI_RGB is 5-5-5 without alpha. No RLE.
+// - TGA: types 1, 2, 3 and their RLE forms 9, 10, 11 (colour-mapped with
+//   8-bit indexes, true colour of 15, 16, 24, 32 bits, grey of 8 bits), any
+//   origin. RLE packets may cross rows; packets past the last pixel are cut.
+// - GIF: the first image only, interlaced or not, placed on the logical
+//   screen. With a transparent index (graphic control extension before the
+//   image) HasAlpha() is true, that index and the screen outside the image
+//   are alpha 0; without one, the screen outside the image has the global
+//   background colour. GetBpp() is 8.
+// - PNG: every colour type and depth, expanded to 8-bit BGRA (16-bit samples
+//   scaled down, no gamma correction). HasAlpha() when the file has an alpha
+//   channel or a tRNS chunk. GetBpp(): 32 with alpha, 24 colour, 8 grey or
+//   palette.
+// - JPEG: grey (GetBpp 8), YCbCr/RGB (24), CMYK/YCCK converted to RGB (24,
+//   Adobe's inverted form recognised). Never alpha.
+// - Palette indexes with no palette entry read as opaque black.
+// - Damaged files. A file whose header is cut short or makes no sense
+//   decodes to nothing (0 x 0). A file whose pixel data ends early or is
+//   corrupt keeps its full size with the pixels it could decode; the missing
+//   pixels are black (alpha 0 where the image carries alpha; JPEG fills them
+//   as libjpeg's recovery does, usually grey). A file that ends before its
+//   first pixel decodes to nothing.
+// - Size limits. Each side at most kMaxSide pixels and the pixel buffer at
+//   most kMaxBytes; larger images, and images whose buffer cannot be
+//   allocated, decode to nothing. Sizes are checked before any multiplication
+//   that could overflow a 32-bit size_t.
+// - Save: BMP 24-bit (32-bit when HasAlpha), bottom-up; JPEG quality 90;
+//   PNG RGB (RGBA when HasAlpha); TGA 32-bit uncompressed, bottom-left origin
+//   (alpha 255 when the image has none). A failed write removes the file.
+#ifndef KIMAGE_H
+#define KIMAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <windows.h> // only for HDC in Draw
+
+enum KImageFormat {
+    K_IMAGE_NONE = 0,
+    K_IMAGE_BMP = 1,
+    K_IMAGE_GIF = 2,
+    K_IMAGE_JPG = 3,
+    K_IMAGE_PNG = 4,
+    K_IMAGE_TGA = 7
+};
+
+// The kit's 4-byte pixel, in memory order.
+struct KImageColor {
+    uint8_t blue, green, red, alpha;
+};
+
+class KImage {
+public:
+    static const int kMaxSide = 16384;
+    static const size_t kMaxBytes = 256u * 1024u * 1024u;
+
+    // Empty image (format 0), 0 x 0.
+    KImage();
+    // Decodes exactly that format; keeps no reference to data. An image that
+    // decoded nothing is 0 x 0.
+    KImage(const void *data, size_t size, int format);
+    ~KImage();
+
+    int GetWidth() const;
+    int GetHeight() const;
+    // Bits per pixel of the decoded source (1, 4, 8, 16, 24, 32), 0 when empty.
+    int GetBpp() const;
+    bool HasAlpha() const;
+
+    // x from the left, y from the bottom row. Outside the image: {0, 0, 0, 0}.
+    // Alpha is 255 unless withAlpha and HasAlpha().
+    KImageColor GetPixelColor(int x, int y, bool withAlpha = true) const;
+
+    // Fills the image from an array of 24 or 32-bit pixels (blue, green, red
+    // [, alpha]); bytesPerRow may include padding; bottomUp says the first row
+    // is the bottom one. False (and an empty image) on bad arguments or when
+    // the buffer cannot be had.
+    bool CreateFromArray(const uint8_t *bgra, int width, int height, int bpp, int bytesPerRow,
+                         bool bottomUp);
+
+    // BMP 1, JPEG 3, PNG 4, TGA 7 to a path in the ANSI code page; any other
+    // format, an empty image or a failed write: false and no file.
+    bool Save(const char *path, int format) const;
+
+    // Whole image at (0, 0) at its own size, no clip rectangle.
+    bool Draw(HDC dc) const;
+
+    // width * height BGRA pixels, rows from the bottom; null when empty.
+    const uint8_t *GetBits() const;
+
+private:
+    KImage(const KImage &) = delete;
+    KImage &operator=(const KImage &) = delete;
+
+    void Clear();
+    bool Allocate(int width, int height);
+    uint8_t *Row(int yFromBottom) const;
+    void FinishAlpha(bool mayHaveAlpha);
+    static uint32_t Le16(const uint8_t *p);
+    static uint32_t Le32(const uint8_t *p);
+    static void Put16(uint8_t *p, uint32_t v);
+    static void Put32(uint8_t *p, uint32_t v);
+
+    bool DecodeBmp(const uint8_t *data, size_t size);
+    bool DecodeTga(const uint8_t *data, size_t size);
+    bool DecodeGif(const uint8_t *data, size_t size);
+    bool DecodeJpeg(const uint8_t *data, size_t size);
+    bool DecodePng(const uint8_t *data, size_t size);
+
+    bool SaveBmp(FILE *file) const;
+    bool SaveTga(FILE *file) const;
+    bool SaveJpeg(FILE *file) const;
+    bool SavePng(FILE *file) const;
+
+    int width_;
+    int height_;
+    int bpp_;
+    bool hasAlpha_;
+    uint8_t *bits_;
+};
+
+#endif

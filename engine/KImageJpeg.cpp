@@ -1,0 +1,155 @@
+// KImage: JPEG through libjpeg-turbo. Decodes grey, YCbCr/RGB and CMYK/YCCK
+// files to BGRA; encodes at quality 90 with libjpeg's default settings.
+// libjpeg's error manager ends the process on a fatal error; ours jumps back
+// here instead and prints nothing, so a damaged file only fails its decode.
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "KImage.h"
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(JpegError *error) {
+    jpeg_std_error(&error->manager);
+    error->manager.error_exit = JpegErrorExit;
+    error->manager.output_message = JpegOutputMessage;
+}
+
+// CMYK row (as libjpeg gives it) to BGRA. Adobe's writers store the inks
+// inverted, so there the values already are 255 - ink.
+void CmykToBgra(const uint8_t *cmyk, uint8_t *bgra, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, bgra += 4) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        bgra[0] = static_cast<uint8_t>(y * k / 255);
+        bgra[1] = static_cast<uint8_t>(m * k / 255);
+        bgra[2] = static_cast<uint8_t>(c * k / 255);
+        bgra[3] = 255;
+    }
+}
+
+} // namespace
+
+// Locals that change after setjmp and are read after the jump are volatile.
+bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
+    if (size > static_cast<unsigned long>(-1))
+        return false; // jpeg_mem_src takes an unsigned long
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = &error.manager;
+    InstallErrorManager(&error);
+    uint8_t *volatile cmykRow = nullptr;
+    volatile int rowsDone = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        delete[] cmykRow;
+        if (rowsDone == 0 || !bits_)
+            return false;
+        FinishAlpha(false); // rows never reached stay black, opaque
+        return true;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, d, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+
+    bool cmyk = false;
+    int bpp = 24;
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        bpp = 8;
+        info.out_color_space = JCS_EXT_BGRA;
+        break;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        info.out_color_space = JCS_EXT_BGRA;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        info.out_color_space = JCS_CMYK;
+        cmyk = true;
+        break;
+    default:
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxSide ||
+        info.image_height > kMaxSide ||
+        !Allocate(static_cast<int>(info.image_width), static_cast<int>(info.image_height))) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    bpp_ = bpp;
+    jpeg_start_decompress(&info);
+    if (info.output_width != static_cast<JDIMENSION>(width_) ||
+        info.output_height != static_cast<JDIMENSION>(height_) || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (cmyk) {
+        cmykRow = new (std::nothrow) uint8_t[static_cast<size_t>(width_) * 4u];
+        if (!cmykRow) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
+    }
+    while (info.output_scanline < info.output_height) {
+        uint8_t *dst = Row(height_ - 1 - static_cast<int>(info.output_scanline));
+        JSAMPROW row = cmyk ? cmykRow : dst;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+        if (cmyk)
+            CmykToBgra(cmykRow, dst, width_, info.saw_Adobe_marker != 0);
+        rowsDone = rowsDone + 1;
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    delete[] cmykRow;
+    FinishAlpha(false);
+    return rowsDone > 0;
+}
+
+bool KImage::SaveJpeg(FILE *file) const {
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = &error.manager;
+    InstallErrorManager(&error);
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width_);
+    info.image_height = static_cast<JDIMENSION>(height_);
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRA; // the fourth byte is ignored
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = Row(height_ - 1 - static_cast<int>(info.next_scanline));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info); // reports a failed write through the error manager
+    jpeg_destroy_compress(&info);
+    return true;
+}

@@ -1,0 +1,159 @@
+// KImage: PNG through libpng. Decodes every colour type and depth to 8-bit
+// BGRA (palette and tRNS expanded, 16-bit samples scaled, no gamma
+// correction); encodes RGB, or RGBA for images with alpha. libpng's default
+// error handler prints; ours jumps back silently, and reads past the end of
+// the buffer are errors, so a damaged file only fails its decode.
+#include <csetjmp>
+#include <cstring>
+#include <new>
+
+#include "KImage.h"
+// png.h declares setjmp through <setjmp.h> itself.
+#include <png.h>
+
+namespace {
+
+struct PngSource {
+    const uint8_t *data;
+    size_t size;
+    size_t pos;
+};
+
+void PngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+    PngSource *source = static_cast<PngSource *>(png_get_io_ptr(png));
+    if (count > source->size - source->pos)
+        png_error(png, "truncated");
+    memcpy(out, source->data + source->pos, count);
+    source->pos += count;
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t count) {
+    FILE *file = static_cast<FILE *>(png_get_io_ptr(png));
+    if (fwrite(data, 1, count, file) != count)
+        png_error(png, "write failed");
+}
+
+void PngFlush(png_structp) {}
+
+} // namespace
+
+// Locals that change after setjmp and are read after the jump are volatile.
+bool KImage::DecodePng(const uint8_t *d, size_t size) {
+    if (size < 8 || png_sig_cmp(d, 0, 8) != 0)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngSource source = {d, size, 0};
+    png_bytep *volatile rows = nullptr;
+    volatile int rowsDone = 0;
+    volatile bool alpha = false;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete[] rows;
+        if (rowsDone == 0 || !bits_)
+            return false;
+        // Rows never reached stay black: transparent with alpha, else opaque.
+        if (alpha) {
+            hasAlpha_ = true;
+        } else {
+            FinishAlpha(false);
+        }
+        return true;
+    }
+    png_set_read_fn(png, &source, PngRead);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+
+    png_uint_32 width, height;
+    int depth, colorType;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+    if (width == 0 || height == 0 || width > static_cast<png_uint_32>(kMaxSide) ||
+        height > static_cast<png_uint_32>(kMaxSide) ||
+        !Allocate(static_cast<int>(width), static_cast<int>(height))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    bool tRNS = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || tRNS;
+    bool oneSample = !(colorType & PNG_COLOR_MASK_COLOR) || colorType == PNG_COLOR_TYPE_PALETTE;
+    bpp_ = alpha ? 32 : oneSample ? 8 : 24;
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (tRNS)
+        png_set_tRNS_to_alpha(png);
+    if (depth == 16)
+        png_set_scale_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    if (!alpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width_) * 4u) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+
+    rows = new (std::nothrow) png_bytep[static_cast<size_t>(height_)];
+    if (!rows) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int y = 0; y < height_; ++y)
+        rows[y] = Row(height_ - 1 - y);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height_; ++y) {
+            png_read_row(png, rows[y], nullptr);
+            rowsDone = rowsDone + 1;
+        }
+    }
+    // The chunks after the image are not read: damage there loses nothing.
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete[] rows;
+    hasAlpha_ = alpha;
+    return true;
+}
+
+bool KImage::SavePng(FILE *file) const {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, file, PngWrite, PngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
+                 hasAlpha_ ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (!hasAlpha_)
+        png_set_filler(png, 0, PNG_FILLER_AFTER); // drops the fourth byte
+    for (int y = height_ - 1; y >= 0; --y)
+        png_write_row(png, Row(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
