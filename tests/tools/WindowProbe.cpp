@@ -7,11 +7,15 @@
 //                                            prints its layout as key=value lines
 //   WindowProbe select N                     selects entry N of its renderer box
 //   WindowProbe click ID                     clicks its button ID
+//   WindowProbe where ID                     prints the screen centre of control ID
+//   WindowProbe template SAVER               prints the "DIALOGINTRO" template as
+//                                            stored in SAVER's resources
 //
 // The dialog's expected layout is worked out from dialog units with the base
 // units of the same template, loaded here from SAVER.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +120,8 @@ int ShowDialog(const char *saver, DWORD milliseconds) {
         RECT rect;
         GetWindowRect(child, &rect);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&rect), 2);
-        printf("control%d=%d class=%s text=\"%s\"", order, id, className, text);
+        printf("control%d=%d class=%s style=0x%08lx text=\"%s\"", order, id, className,
+               static_cast<unsigned long>(childStyle), text);
         for (const auto &c : controls) {
             if (c.id != id) {
                 continue;
@@ -138,9 +143,12 @@ int ShowDialog(const char *saver, DWORD milliseconds) {
     LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
     printf("entries=%ld\n", static_cast<long>(count));
     for (LRESULT i = 0; i < count && i < 8; i++) {
+        // Across processes only the wide form comes back whole.
+        wchar_t wide[128] = L"";
         char entry[128] = "";
-        if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof(entry))) {
-            SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) < 127) {
+            SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide));
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, entry, sizeof(entry), nullptr, nullptr);
         }
         printf("entry%ld=%s\n", static_cast<long>(i), entry);
     }
@@ -151,6 +159,69 @@ int ShowDialog(const char *saver, DWORD milliseconds) {
     GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
     printf("focus=%d\n", thread.hwndFocus ? GetDlgCtrlID(thread.hwndFocus) : 0);
     DestroyWindow(reference);
+    return 0;
+}
+
+// Reads one string or ordinal field of a dialog template.
+const WORD *Field(const WORD *p, char *out, size_t size) {
+    if (*p == 0xffff) {
+        snprintf(out, size, "#%u", p[1]);
+        return p + 2;
+    }
+    size_t n = 0;
+    while (*p) {
+        if (n + 1 < size) {
+            out[n++] = static_cast<char>(*p);
+        }
+        p++;
+    }
+    out[n] = 0;
+    return p + 1;
+}
+
+int ShowTemplate(const char *saver) {
+    HMODULE module = LoadLibraryExA(saver, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HRSRC found = module ? FindResourceExA(module, MAKEINTRESOURCEA(5), "DIALOGINTRO",
+                                           MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US))
+                         : nullptr;
+    if (!found) {
+        printf("template=0\n");
+        return 1;
+    }
+    const DLGTEMPLATE *dialog =
+        static_cast<const DLGTEMPLATE *>(LockResource(LoadResource(module, found)));
+    bool extended = reinterpret_cast<const WORD *>(dialog)[1] == 0xffff;
+    printf("template=1\nextended=%d\n", extended ? 1 : 0);
+    if (extended) {
+        return 0;
+    }
+    printf("style=0x%08lx\nexstyle=0x%08lx\nitems=%d\nrect=%d,%d,%d,%d\n",
+           static_cast<unsigned long>(dialog->style),
+           static_cast<unsigned long>(dialog->dwExtendedStyle), dialog->cdit, dialog->x, dialog->y,
+           dialog->cx, dialog->cy);
+    char menu[64], className[64], title[128], font[64];
+    const WORD *p = reinterpret_cast<const WORD *>(dialog + 1);
+    p = Field(p, menu, sizeof(menu));
+    p = Field(p, className, sizeof(className));
+    p = Field(p, title, sizeof(title));
+    WORD points = *p++;
+    p = Field(p, font, sizeof(font));
+    printf("menu=%s\nclass=%s\ncaption=%s\nfont=%u,%s\n", menu, className, title, points, font);
+    for (int i = 0; i < dialog->cdit; i++) {
+        // Every item starts on a 4-byte boundary.
+        p = reinterpret_cast<const WORD *>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t(3));
+        const DLGITEMTEMPLATE *item = reinterpret_cast<const DLGITEMTEMPLATE *>(p);
+        p = reinterpret_cast<const WORD *>(item + 1);
+        char itemClass[64], text[128];
+        p = Field(p, itemClass, sizeof(itemClass));
+        p = Field(p, text, sizeof(text));
+        WORD extra = *p++;
+        p = reinterpret_cast<const WORD *>(reinterpret_cast<const BYTE *>(p) + extra);
+        printf("item%d=%u class=%s style=0x%08lx exstyle=0x%08lx rect=%d,%d,%d,%d text=\"%s\"\n", i,
+               item->id, itemClass, static_cast<unsigned long>(item->style),
+               static_cast<unsigned long>(item->dwExtendedStyle), item->x, item->y, item->cx,
+               item->cy, text);
+    }
     return 0;
 }
 
@@ -180,6 +251,19 @@ int main(int argc, char **argv) {
         DWORD_PTR result = 0;
         SendMessageTimeoutA(GetDlgItem(dialog, atoi(argv[2])), BM_CLICK, 0, 0, SMTO_NORMAL, 5000,
                             &result);
+        return 0;
+    }
+    if (argc >= 3 && strcmp(argv[1], "template") == 0) {
+        return ShowTemplate(argv[2]);
+    }
+    if (argc >= 3 && strcmp(argv[1], "where") == 0) {
+        HWND dialog = Dialog();
+        if (!dialog) {
+            return 1;
+        }
+        RECT rect;
+        GetWindowRect(GetDlgItem(dialog, atoi(argv[2])), &rect);
+        printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         return 0;
     }
     fprintf(stderr, "usage: see the head of WindowProbe.cpp\n");

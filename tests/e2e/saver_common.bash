@@ -1,0 +1,174 @@
+# Shared by the screensaver's end-to-end scripts (sourced, not a test itself).
+#
+# Each script gets a Wine prefix and an Xvfb display of its own, under
+# $WENDMERE_CACHE/e2e/<script>, so that its pointer moves and key presses reach
+# only the saver it started, and no other test's window covers it. The first
+# run makes the prefix (about 30 s); later runs reuse it.
+#
+# The saver runs from a scratch copy of the dist folder whose data/ the script
+# fills with small fixtures: solid-colour pictures of known sizes and a short
+# quotations file. Every wait is bounded.
+
+set -euo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+note() { echo "-- $*"; }
+
+: "${WENDMERE_DIST:?}" "${WENDMERE_WINE:?}" "${WENDMERE_TOOLS:?}" "${WENDMERE_CACHE:?}"
+
+e2e_name=$(basename "$0" .sh)
+export WENDMERE_CACHE=$WENDMERE_CACHE/e2e/$e2e_name
+mkdir -p "$WENDMERE_CACHE"
+W=$WENDMERE_WINE
+eval "$("$W" --env)"
+CONVERT=/usr/bin/convert
+IMPORT=/usr/bin/import
+[[ -x $CONVERT && -x $IMPORT ]] || fail "ImageMagick (package imagemagick) is missing"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wendmere-e2e.XXXXXX")
+saver_pids=()
+cleanup() {
+    local pid
+    for pid in "${saver_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Fixture pictures: colour name, width, height, r g b.
+declare -A pic_size pic_rgb
+pic_size=([red]=400x300 [green]=300x200 [blue]=500x360 [white]=200x150)
+pic_rgb=([red]="220 40 40" [green]="40 200 60" [blue]="40 60 220" [white]="235 235 235")
+
+# make_dist DIR: a copy of the dist folder with an empty data/images.
+make_dist() {
+    local dir=$1
+    mkdir -p "$dir/data/images"
+    cp "$WENDMERE_DIST/wendmere.scr" "$dir/"
+    cp "$WENDMERE_DIST/data/myriad.ttf" "$dir/data/"
+}
+
+# add_picture DIR NUMBER COLOUR: data/images/NUMBER.jpg, a solid picture.
+add_picture() {
+    local rgb
+    read -r -a rgb <<<"${pic_rgb[$3]}"
+    "$CONVERT" -size "${pic_size[$3]}" "xc:rgb(${rgb[0]},${rgb[1]},${rgb[2]})" -quality 95 \
+        "$1/data/images/$2.jpg"
+}
+
+# set_renderer DIR 0|1|-: writes preferences.raw (- removes it).
+set_renderer() {
+    if [[ $2 == - ]]; then
+        rm -f "$1/preferences.raw"
+    else
+        printf "\\x$(printf %02x "$2")\\0\\0\\0" >"$1/preferences.raw"
+    fi
+}
+
+probe() { "$W" "$WENDMERE_TOOLS/WindowProbe.exe" "$@" | tr -d '\r'; }
+
+# start_saver DIR LOG [ARGS...]: starts the saver in the background; sets
+# saver_pid.
+start_saver() {
+    local dir=$1 log=$2
+    shift 2
+    "$W" "$dir/wendmere.scr" "$@" </dev/null >"$log" 2>&1 &
+    saver_pid=$!
+    saver_pids+=("$saver_pid")
+}
+
+running() { kill -0 "$1" 2>/dev/null; }
+
+# wait_exit PID SECONDS: sets exit_code, or fails when it does not end in
+# time. (Not in a subshell: only this shell can wait for its children.)
+wait_exit() {
+    local pid=$1 limit=$(($2 * 10)) i
+    for ((i = 0; i < limit; i++)); do
+        if ! running "$pid"; then
+            exit_code=0
+            wait "$pid" || exit_code=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "process $pid still running after $2 s"
+}
+
+# wait_slideshow KIND(d3d|gl): the slideshow window is up.
+wait_slideshow() {
+    probe find "$1" "Ambergate." 20000 >/dev/null || fail "no $1 slideshow window within 20 s"
+    # The window shows its first frames a moment after it appears.
+    sleep 1.5
+}
+
+# shot FILE: the whole X screen (the saver fills its top-left 800 x 600).
+shot() { "$IMPORT" -window root "$1"; }
+
+# pixel FILE X Y: "r g b".
+pixel() {
+    "$CONVERT" "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# near "r g b" "r g b" [TOLERANCE]: true when every channel is within TOLERANCE.
+near() {
+    local a b t=${3:-12} i
+    read -r -a a <<<"$1"
+    read -r -a b <<<"$2"
+    for i in 0 1 2; do
+        ((a[i] - b[i] <= t && b[i] - a[i] <= t)) || return 1
+    done
+}
+
+# colour_at FILE X Y: the fixture colour's name at a pixel, "black" or "other".
+colour_at() {
+    local p name
+    p=$(pixel "$1" "$2" "$3")
+    near "$p" "0 0 0" 8 && { echo black; return; }
+    for name in "${!pic_rgb[@]}"; do
+        near "$p" "${pic_rgb[$name]}" && { echo "$name"; return; }
+    done
+    echo other
+}
+
+# bright_pixels FILE X Y W H LEVEL: pixels of the area whose every channel is
+# at least LEVEL (white text; half-alpha white for LEVEL about 100).
+bright_pixels() {
+    "$CONVERT" "$1" -crop "${4}x${5}+${2}+${3}" +repage -channel RGB -separate \
+        -evaluate-sequence min -threshold "$(($6 * 100 / 255))%" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# check_picture FILE NAME: picture NAME shown alone, centred on 800 x 600.
+check_picture() {
+    local file=$1 name=$2 w h left top right bottom
+    w=${pic_size[$name]%x*}
+    h=${pic_size[$name]#*x}
+    left=$(((800 - w) / 2))
+    top=$(((600 - h) / 2))
+    right=$((left + w))
+    bottom=$((top + h))
+    [[ $(colour_at "$file" $((left + 3)) $((bottom - 4))) == "$name" ]] || fail "$name: not inside its bottom-left corner"
+    [[ $(colour_at "$file" $((right - 4)) $((bottom - 4))) == "$name" ]] || fail "$name: not inside its bottom-right corner"
+    [[ $(colour_at "$file" $((left - 3)) $((bottom - 4))) == black ]] || fail "$name: reaches past its left edge"
+    [[ $(colour_at "$file" $((right + 2)) $((bottom - 4))) == black ]] || fail "$name: reaches past its right edge"
+    [[ $(colour_at "$file" 400 $((bottom + 2))) == black ]] || fail "$name: reaches past its bottom edge"
+    [[ $(colour_at "$file" 400 $((top - 3))) == black ]] || fail "$name: reaches past its top edge"
+}
+
+# check_quotation FILE LEFT TOP RIGHT: white text in the first line of a
+# quote box.
+check_quotation() {
+    local n
+    n=$(bright_pixels "$1" "$2" "$3" $(($4 - $2)) 28 200)
+    ((n > 40)) || fail "no quotation text in the box at $2,$3 ($n bright pixels)"
+}
+
+# check_address FILE: the half-alpha web-address line at the bottom left.
+check_address() {
+    local n
+    n=$(bright_pixels "$1" 5 570 300 28 90)
+    ((n > 40)) || fail "no web-address line at 5,570 ($n pixels)"
+}

@@ -1,0 +1,109 @@
+# The slideshow's cases for one renderer (sourced after saver_common.bash
+# with renderer=0 for Direct3D or 1 for OpenGL).
+
+kind=$([[ $renderer == 0 ]] && echo d3d || echo gl)
+dir=$scratch/saver
+make_dist "$dir"
+add_picture "$dir" 1 red
+add_picture "$dir" 2 green
+add_picture "$dir" 3 blue
+printf 'Still water runs deep.\tProverb\r\nA second quotation.\tAnonymous\r\n' >"$dir/data/quotes.txt"
+set_renderer "$dir" "$renderer"
+
+# The top-left corner of picture NAME's quote box: "left top right".
+quote_box() {
+    local w=${pic_size[$1]%x*} h=${pic_size[$1]#*x} left
+    left=$(((800 - w) / 2 + 10))
+    echo "$left $(((600 - h) / 2 + 50)) $((w + left - 20))"
+}
+
+note "$kind: first frame, exit rules that keep it running, 't'"
+xdotool mousemove 400 300
+start_saver "$dir" "$scratch/run1.log"
+run=$saver_pid
+wait_slideshow "$kind"
+shot "$scratch/first.png"
+first=$(colour_at "$scratch/first.png" 400 300)
+[[ -v "pic_size[$first]" ]] || fail "the centre of the first frame is $first, not a fixture picture"
+check_picture "$scratch/first.png" "$first"
+check_quotation "$scratch/first.png" $(quote_box "$first")
+check_address "$scratch/first.png"
+[[ $(colour_at "$scratch/first.png" 795 5) == black ]] || fail "the screen outside the picture is not black"
+
+# Small moves, measured between two movement events, never add up.
+for _ in 1 2 3 4 5 6; do
+    xdotool mousemove_relative -- 2 2
+    sleep 0.15
+done
+xdotool mousemove_relative -- 5 5
+sleep 0.3
+running "$run" || fail "small pointer moves ended the saver"
+# Buttons, the wheel and keys that type no character.
+xdotool click 1
+xdotool click 3
+xdotool click 4
+xdotool click 5
+xdotool key shift F5 Left ctrl
+sleep 0.5
+running "$run" || fail "a click, the wheel or a key without a character ended the saver"
+
+# 't' brings the next picture (slot 0's), 20 frames later.
+xdotool type t
+sleep 1.5
+running "$run" || fail "'t' ended the saver"
+shot "$scratch/next.png"
+next=$(colour_at "$scratch/next.png" 400 300)
+[[ -v "pic_size[$next]" && $next != "$first" ]] || fail "after 't' the centre shows $next (first was $first)"
+check_picture "$scratch/next.png" "$next"
+check_quotation "$scratch/next.png" $(quote_box "$next")
+
+# Any other character ends it.
+xdotool type a
+wait_exit "$run" 15
+[[ $exit_code == 0 ]] || fail "ended by a character with exit code $exit_code"
+
+note "$kind: a long pointer move ends it"
+start_saver "$dir" "$scratch/run2.log"
+run=$saver_pid
+wait_slideshow "$kind"
+xdotool mousemove_relative -- 30 0
+sleep 0.3
+xdotool mousemove_relative -- 30 0
+wait_exit "$run" 15
+[[ $exit_code == 0 ]] || fail "ended by the pointer with exit code $exit_code"
+
+note "$kind: Escape ends it; a second start"
+start_saver "$dir" "$scratch/run3.log"
+run=$saver_pid
+wait_slideshow "$kind"
+start_saver "$dir" "$scratch/second.log"
+second=$saver_pid
+if [[ $kind == d3d ]]; then
+    # A Direct3D slideshow titled "Ambergate." is found: the second ends at once.
+    wait_exit "$second" 10
+    [[ $exit_code == 0 ]] || fail "the second start returned $exit_code"
+    running "$run" || fail "the first slideshow ended when the second started"
+    second=
+else
+    # An OpenGL slideshow has another window class: a second one runs.
+    probe find gl "Ambergate." 20000 >/dev/null
+    sleep 2
+    running "$second" || fail "a second slideshow beside an OpenGL one did not run"
+fi
+# Escape, held for a moment, ends whichever slideshow has the keyboard; a
+# second press ends the other one when there are two.
+for _ in 1 2; do
+    if running "$run" || { [[ -n $second ]] && running "$second"; }; then
+        xdotool keydown Escape
+        sleep 0.3
+        xdotool keyup Escape
+        sleep 1
+    fi
+done
+wait_exit "$run" 15
+[[ $exit_code == 0 ]] || fail "ended by Escape with exit code $exit_code"
+if [[ -n $second ]]; then
+    wait_exit "$second" 15
+    [[ $exit_code == 0 ]] || fail "the second slideshow ended with exit code $exit_code"
+fi
+echo "ok: $kind slideshow"
