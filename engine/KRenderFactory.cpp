@@ -2,7 +2,9 @@
 // remembered process-wide, and pictures not tied to a window follow it.
 #include "KRenderFactory.h"
 
+#include "KGraphicD3D.h"
 #include "KGraphicGL.h"
+#include "KRenderWindowD3D.h"
 #include "KRenderWindowGL.h"
 #include "KSystem.h"
 
@@ -10,15 +12,12 @@ int g_rendererKind = 0;
 
 namespace {
 
-// The Direct3D classes are not part of the build yet: until they are, kind 0
-// makes no object at all rather than a stand-in.
 KRenderWindow *NewDirect3DWindow(bool depthBuffer) {
-    (void)depthBuffer;
-    return nullptr;
+    return new KRenderWindowD3D(depthBuffer);
 }
 
 KGraphic *NewDirect3DGraphic() {
-    return nullptr;
+    return new KGraphicD3D();
 }
 
 } // namespace

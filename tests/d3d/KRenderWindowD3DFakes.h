@@ -156,9 +156,7 @@ public:
         return DD_OK;
     }
     STDMETHOD(CreateVertexBuffer)
-    (D3DVERTEXBUFFERDESC *, struct IDirect3DVertexBuffer7 **, DWORD) override {
-        return DD_OK;
-    }
+    (D3DVERTEXBUFFERDESC *, struct IDirect3DVertexBuffer7 **, DWORD) override { return DD_OK; }
     STDMETHOD(EnumZBufferFormats)(REFCLSID, LPD3DENUMPIXELFORMATSCALLBACK, void *) override {
         return DD_OK;
     }
@@ -198,9 +196,7 @@ public:
         return DD_OK;
     }
     STDMETHOD(DrawIndexedPrimitive)
-    (D3DPRIMITIVETYPE, DWORD, void *, DWORD, WORD *, DWORD, DWORD) override {
-        return DD_OK;
-    }
+    (D3DPRIMITIVETYPE, DWORD, void *, DWORD, WORD *, DWORD, DWORD) override { return DD_OK; }
     STDMETHOD(SetClipStatus)(D3DCLIPSTATUS *) override { return DD_OK; }
     STDMETHOD(GetClipStatus)(D3DCLIPSTATUS *) override { return DD_OK; }
     STDMETHOD(DrawPrimitiveStrided)
@@ -423,12 +419,16 @@ public:
     }
     STDMETHOD(BeginScene)() override {
         script->Log("Device.BeginScene");
-        inScene++;
+        if (inScene)
+            return D3DERR_SCENE_IN_SCENE;
+        inScene = 1;
         return DD_OK;
     }
     STDMETHOD(EndScene)() override {
         script->Log("Device.EndScene");
-        inScene--;
+        if (!inScene)
+            return D3DERR_SCENE_NOT_IN_SCENE;
+        inScene = 0;
         return DD_OK;
     }
     STDMETHOD(SetViewport)(D3DVIEWPORT7 *viewport) override {
@@ -460,6 +460,7 @@ public:
     int type;
     FakeSurface *target;
     HRESULT viewportResult = DD_OK;
+    // A scene is open (BeginScene without its EndScene).
     int inScene = 0;
 };
 
