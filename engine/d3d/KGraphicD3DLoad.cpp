@@ -366,7 +366,12 @@ bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {
         // No key can be read: the surface stays without one.
         return true;
     }
-    const bool is32 = screenBitsPerPixel == 32;
+    // The key is read at the depth the locked surface reports, the display's;
+    // the screen depth the window handed over is the fallback (a window made
+    // at the desktop's depth may hand over no real depth).
+    const DWORD surfaceBits =
+        (locked.dwFlags & DDSD_PIXELFORMAT) ? locked.ddpfPixelFormat.dwRGBBitCount : 0;
+    const bool is32 = surfaceBits == 32 || ((surfaceBits != 16) && screenBitsPerPixel == 32);
     const ptrdiff_t bytes = is32 ? 4 : 2;
     const ptrdiff_t offset = static_cast<ptrdiff_t>(keyX) * bytes;
     // A key pixel outside the picture or the locked rows reads nothing and
@@ -390,6 +395,17 @@ bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {
     surface->Unlock(nullptr);
     if (!inside)
         return true;
+    // Bits outside the colour (and alpha) masks, such as the unused byte of
+    // a 32-bit XRGB surface, hold anything; left in the key, the key would
+    // match no pixel.
+    const DDPIXELFORMAT &format = locked.ddpfPixelFormat;
+    if (surfaceBits != 0 && (format.dwFlags & DDPF_RGB)) {
+        DWORD used = format.dwRBitMask | format.dwGBitMask | format.dwBBitMask;
+        if (format.dwFlags & DDPF_ALPHAPIXELS)
+            used |= format.dwRGBAlphaBitMask;
+        if (used != 0)
+            key &= used;
+    }
 
     DDCOLORKEY colourKey;
     colourKey.dwColorSpaceLowValue = key;

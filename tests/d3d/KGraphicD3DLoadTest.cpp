@@ -450,7 +450,7 @@ TEST_F(PictureLoadTest, KeyedLoadTriesThePlacementsInOrderWithTheDisplayFormat) 
     EXPECT_EQ(picture.surface, nullptr);
 }
 
-TEST_F(PictureLoadTest, KeyComesFromThePixelAtTheKeyPositionAtTheScreenDepth) {
+TEST_F(PictureLoadTest, KeyComesFromThePixelAtTheKeyPositionAtTheSurfaceDepth) {
     const std::string file = Write("k.bmp", K_IMAGE_BMP, Gradient(30, 20, false), false);
     struct Case {
         int bits;
@@ -459,9 +459,13 @@ TEST_F(PictureLoadTest, KeyComesFromThePixelAtTheKeyPositionAtTheScreenDepth) {
         DWORD key;
     };
     const Case cases[] = {
-        {32, 3, 2, true, 0x00020003}, {32, 29, 19, true, 0x0013001D},
-        {16, 3, 2, true, 0x0203},     {32, 30, 0, false, 0}, // outside the picture: no key
-        {32, 0, 20, false, 0},        {32, -1, 5, false, 0},
+        {32, 3, 2, true, 0x00020003},
+        {32, 29, 19, true, 0x0013001D},
+        {16, 3, 2, true, 0x0203},
+        {-1, 3, 2, true, 0x00020003}, // no real screen depth: the surface's own     {32, 30, 0,
+                                      // false, 0}, // outside the picture: no key
+        {32, 0, 20, false, 0},
+        {32, -1, 5, false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.bits << " bits, key " << c.keyX << "," << c.keyY);
@@ -486,6 +490,19 @@ TEST_F(PictureLoadTest, KeyComesFromThePixelAtTheKeyPositionAtTheScreenDepth) {
         EXPECT_EQ(picture.keyX, c.keyX);
         EXPECT_EQ(picture.keyY, c.keyY);
     }
+}
+
+TEST_F(PictureLoadTest, KeyLeavesOutTheBitsOutsideTheColourMasks) {
+    const std::string file = Write("k.bmp", K_IMAGE_BMP, Gradient(8, 8, false), false);
+    // A 32-bit XRGB surface whose unused byte is set, as GDI leaves it.
+    directDraw.onCreate = [](FakeSurface &s) {
+        Pattern(s);
+        s.SetPixel32(2, 1, 0xFF00FF12u);
+    };
+    Probe picture;
+    EXPECT_TRUE(picture.LoadKeyedPicture(file.c_str(), 2, 1));
+    EXPECT_EQ(FakeOf(picture)->colorKey.dwColorSpaceLowValue, 0x0000FF12u);
+    EXPECT_EQ(FakeOf(picture)->colorKey.dwColorSpaceHighValue, 0x0000FF12u);
 }
 
 TEST_F(PictureLoadTest, KeyedLoadWithAFailedLockSetsNoKey) {
