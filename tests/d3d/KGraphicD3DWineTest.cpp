@@ -371,7 +371,6 @@ TEST_F(PictureWineTest, RestoreAllMakesFilePicturesAgainAndMarksOwnerMadeOnes) {
     uint32_t white = 0xFFFFFFFFu;
     ASSERT_TRUE(owned.MakeFromPixels(&white, 1, 1, true));
     owned.restoreState = 1;
-    IDirectDrawSurface7 *before = file.surface;
 
     KGraphicD3D::RestoreAll();
     EXPECT_NE(file.surface, nullptr);
