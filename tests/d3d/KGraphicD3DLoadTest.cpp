@@ -62,7 +62,7 @@ TEST_F(PictureLoadTest, TrueColourJpegGivesAnOpaqueArgb8888TextureOfThePowerOfTw
 
     ASSERT_EQ(directDraw.requests.size(), 1u);
     const DDSURFACEDESC2 &desc = directDraw.requests[0];
-    EXPECT_EQ(desc.dwSize, 124u);
+    EXPECT_EQ(desc.dwSize, sizeof(DDSURFACEDESC2)); // 124 on the shipped 32-bit build
     EXPECT_EQ(desc.dwFlags, static_cast<DWORD>(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH |
                                                DDSD_PIXELFORMAT | DDSD_TEXTURESTAGE));
     EXPECT_EQ(desc.dwWidth, 1024u);
