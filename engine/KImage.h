@@ -36,9 +36,10 @@
 // - Damaged files. A file whose header is cut short or makes no sense
 //   decodes to nothing (0 x 0). A file whose pixel data ends early or is
 //   corrupt keeps its full size with the pixels it could decode; the missing
-//   pixels are black (alpha 0 where the image carries alpha; JPEG fills them
-//   as libjpeg's recovery does, usually grey). A file that ends before its
-//   first pixel decodes to nothing.
+//   pixels are black (alpha 0 where the image carries alpha; GIF leaves the
+//   screen's background or transparency there; JPEG fills them as libjpeg's
+//   recovery does, usually grey). A file that ends before its first pixel
+//   decodes to nothing. An LZW code not yet defined ends a GIF's data there.
 // - Size limits. Each side at most kMaxSide pixels and the pixel buffer at
 //   most kMaxBytes; larger images, and images whose buffer cannot be
 //   allocated, decode to nothing. Sizes are checked before any multiplication
