@@ -35,7 +35,11 @@ cleanup() {
     for pid in "${saver_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
-    rm -rf "$scratch"
+    if [[ -n ${WENDMERE_E2E_KEEP:-} ]]; then
+        echo "kept $scratch" >&2
+    else
+        rm -rf "$scratch"
+    fi
 }
 trap cleanup EXIT
 
@@ -105,8 +109,37 @@ wait_slideshow() {
     sleep 1.5
 }
 
-# shot FILE: the whole X screen (the saver fills its top-left 800 x 600).
-shot() { "$IMPORT" -window root "$1"; }
+# shot FILE: the whole X screen (the saver fills its top-left 800 x 600),
+# once two screenshots a moment apart agree, so that no half-shown first
+# frame or display change is read. (A hold lasts thousands of frames.)
+shot() {
+    local i diff
+    "$IMPORT" -window root "$1"
+    for ((i = 0; i < 20; i++)); do
+        sleep 0.25
+        "$IMPORT" -window root "$1.next.png"
+        diff=$("$CONVERT" "$1" "$1.next.png" -crop 800x600+0+0 +repage -metric AE -compare \
+            -format "%[distortion]" info: 2>/dev/null || echo 1)
+        mv "$1.next.png" "$1"
+        [[ $diff == 0 ]] && return 0
+    done
+    note "the screen did not settle; using the last screenshot"
+}
+
+# drawn_shot FILE: waits (at most 10 s) until the saver has drawn something,
+# a picture at the centre or the web-address line, then takes a settled
+# screenshot: a window that is up may not have drawn its first frame yet.
+drawn_shot() {
+    local i
+    for ((i = 0; i < 40; i++)); do
+        "$IMPORT" -window root "$1"
+        if [[ $(colour_at "$1" 400 300) != black ]] || (($(bright_pixels "$1" 5 570 300 28 90) > 40)); then
+            break
+        fi
+        sleep 0.25
+    done
+    shot "$1"
+}
 
 # pixel FILE X Y: "r g b".
 pixel() {

@@ -22,7 +22,7 @@ xdotool mousemove 400 300
 start_saver "$dir" "$scratch/run1.log"
 run=$saver_pid
 wait_slideshow "$kind"
-shot "$scratch/first.png"
+drawn_shot "$scratch/first.png"
 first=$(colour_at "$scratch/first.png" 400 300)
 [[ -v "pic_size[$first]" ]] || fail "the centre of the first frame is $first, not a fixture picture"
 check_picture "$scratch/first.png" "$first"

@@ -1,0 +1,102 @@
+# Data the slideshow must survive, for one renderer (sourced after
+# saver_common.bash with renderer=0 for Direct3D or 1 for OpenGL): no
+# pictures, no quotations, no font, broken pictures and a binary quotations
+# file in a folder with subfolders and dot-files. Each run must show what it
+# can, keep running, and end with 0 on Escape.
+
+kind=$([[ $renderer == 0 ]] && echo d3d || echo gl)
+
+# fresh NAME: a new dist copy for one case, with the renderer set.
+fresh() {
+    dir=$scratch/$1
+    make_dist "$dir"
+    set_renderer "$dir" "$renderer"
+}
+
+# run_case NAME: starts the saver in $dir, takes a screenshot to
+# $scratch/NAME.png and leaves it running as $run.
+run_case() {
+    note "$kind: $1"
+    start_saver "$dir" "$scratch/$1.log"
+    run=$saver_pid
+    wait_slideshow "$kind"
+    drawn_shot "$scratch/$1.png"
+    running "$run" || fail "$1: the saver ended by itself"
+}
+
+end_case() {
+    xdotool keydown Escape
+    sleep 0.3
+    xdotool keyup Escape
+    wait_exit "$run" 15
+    [[ $exit_code == 0 ]] || fail "$1: ended with $exit_code"
+}
+
+quote='Nothing is drawn where no picture is.'
+
+fresh no-pictures
+printf '%s\tTester\r\n' "$quote" >"$dir/data/quotes.txt"
+run_case no-pictures
+# No slot is drawn; the quotation uses the whole screen, over black.
+[[ $(colour_at "$scratch/no-pictures.png" 400 300) == black ]] || fail "no-pictures: the centre is not black"
+check_quotation "$scratch/no-pictures.png" 10 50 790
+check_address "$scratch/no-pictures.png"
+end_case no-pictures
+
+for variant in missing empty; do
+    fresh "no-quotes-$variant"
+    add_picture "$dir" 1 blue
+    [[ $variant == empty ]] && : >"$dir/data/quotes.txt"
+    run_case "no-quotes-$variant"
+    check_picture "$scratch/no-quotes-$variant.png" blue
+    check_address "$scratch/no-quotes-$variant.png"
+    end_case "no-quotes-$variant"
+done
+
+fresh no-font
+add_picture "$dir" 1 green
+printf '%s\tTester\r\n' "$quote" >"$dir/data/quotes.txt"
+rm "$dir/data/myriad.ttf"
+run_case no-font
+check_picture "$scratch/no-font.png" green
+end_case no-font
+
+fresh broken
+add_picture "$dir" 1 red
+head -c 5000 /dev/urandom >"$dir/data/images/2.jpg"
+"$CONVERT" -size 300x200 plasma:fractal -quality 90 "$scratch/whole.jpg"
+head -c 700 "$scratch/whole.jpg" >"$dir/data/images/3.jpg"
+echo "not a picture" >"$dir/data/images/notes.txt" # counted: 4.jpg is then missing
+: >"$dir/data/images/5.jpg"
+mkdir -p "$dir/data/images/sub" "$dir/data/images/.git"
+cp "$dir/data/images/1.jpg" "$dir/data/images/sub/6.jpg"
+echo x >"$dir/data/images/.hidden"
+{
+    head -c 20000 /dev/urandom
+    printf '\0\0\0\n\t\t\t\n'
+    head -c 9000 /dev/zero | tr '\0' 'q'
+    printf '\n'
+} >"$dir/data/quotes.txt"
+run_case broken
+# Walk through every slot load: each 't' starts a fade that frees a slot.
+for _ in 1 2 3 4 5 6 7; do
+    xdotool type t
+    sleep 0.6
+    running "$run" || fail "broken: the saver ended while loading broken pictures"
+done
+end_case broken
+
+fresh preferences
+add_picture "$dir" 1 white
+if [[ $kind == d3d ]]; then
+    # Shorter than its 4 bytes: ignored, so the default, Direct3D.
+    printf '\1\0' >"$dir/preferences.raw"
+else
+    # -1, what OK stores when nothing was selected: any value but 0 is OpenGL.
+    printf '\xff\xff\xff\xff' >"$dir/preferences.raw"
+fi
+run_case preferences
+check_picture "$scratch/preferences.png" white
+end_case preferences
+
+echo "ok: $kind with bad data"
