@@ -28,7 +28,9 @@ configure_and_build() {
     echo "== $target: configure and build ($dir)"
     cmake -S "$repo" -B "$dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$target-w64-mingw32.cmake" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    # -k 0: build all that can be built, so one broken file still leaves the
+    # other test programs to run.
+    cmake --build "$dir" -j "$jobs" -- -k 0
 }
 
 status=0
