@@ -86,7 +86,7 @@ private:
     void RestoreDesktopMode();
     void DrawBrightnessQuad();
     // The window whose being in the foreground ends an inactive wait: the
-    // window itself, or for a child window its top-level ancestor.
+    // window itself, or for a window made with a parent its top-level owner.
     HWND ForegroundTarget();
     // The frame about to be presented, kept while the screenshot hot-key is
     // down so that the saved file shows what was on screen.

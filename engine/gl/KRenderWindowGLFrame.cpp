@@ -81,9 +81,10 @@ void KRenderWindowGL::SetTitle(const char *title) {
 }
 
 HWND KRenderWindowGL::ForegroundTarget() {
-    // A child window is never the foreground window itself.
+    // A window made with a parent is never the foreground window itself (it
+    // is a child, or a popup the parent owns): its top-level owner is.
     if (parentWindow != nullptr)
-        return GetAncestor(window, GA_ROOT);
+        return GetAncestor(window, GA_ROOTOWNER);
     return window;
 }
 

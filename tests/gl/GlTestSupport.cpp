@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "KImage.h"
+#include "KUserInput.h"
 
 ::testing::AssertionResult SameColour(const Rgba &actual, const Rgba &expected, int tolerance) {
     const int d[4] = {actual.r - expected.r, actual.g - expected.g, actual.b - expected.b,
@@ -240,6 +241,29 @@ GLint TextureLevelParameter(const KGraphicGL &picture, GLenum parameter) {
     return value;
 }
 
+bool MovePointerTo(HWND window, int x, int y) {
+    POINT target = {x, y};
+    ClientToScreen(window, &target);
+    int steady = 0;
+    for (int i = 0; i < 200 && steady < 3; i++) {
+        POINT now;
+        GetCursorPos(&now);
+        if (now.x == target.x && now.y == target.y) {
+            steady++;
+        } else {
+            steady = 0;
+            SetCursorPos(target.x, target.y);
+        }
+        MSG message;
+        for (int k = 0; k < 20 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); k++) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    }
+    return steady >= 3;
+}
+
 KRenderWindowGL *GlWindowTest::window = nullptr;
 HDC GlWindowTest::windowDc = nullptr;
 HGLRC GlWindowTest::windowContext = nullptr;
@@ -260,6 +284,7 @@ void GlWindowTest::Reactivate() {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(wglMakeCurrent(windowDc, windowContext));
     KGraphicGL::SetScreenSize(800, 600, -1);
+    KUserInput::Init(window->GetWindowHandle());
 }
 
 void GlWindowTest::SetUp() {

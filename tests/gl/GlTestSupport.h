@@ -92,6 +92,10 @@ std::vector<uint8_t> TextureTexels(const KGraphicGL &picture);
 GLint TextureParameter(const KGraphicGL &picture, GLenum parameter);
 GLint TextureLevelParameter(const KGraphicGL &picture, GLenum parameter);
 
+// Puts the pointer at (x, y) in window's client area and waits (a second at
+// most, pumping messages) until the platform reports it there steadily.
+bool MovePointerTo(HWND window, int x, int y);
+
 // One 800 x 600 windowed OpenGL window (desktop depth kept) shared by the
 // tests of a suite. SetUp makes its context current again (another window's
 // Create may have taken it), hands the picture class its size and starts a
@@ -103,7 +107,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the shared window's context current and its size the pictures'.
+    // Makes the shared window's context current, its size the pictures' and
+    // it the input window again.
     static void Reactivate();
     static void ClearFrame(uint32_t rgb = 0);
 
