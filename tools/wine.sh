@@ -115,10 +115,45 @@ prefix_stamp() {
     echo "$(wine --version) wine32 $(dpkg-query -W -f='${Version}' wine32:i386 2>/dev/null || echo none)"
 }
 
+# A finished prefix of an enclosing cache folder (a script that wants a
+# desktop of its own nests its cache inside the shared one), or nothing.
+template_prefix() {
+    local d=$cache
+    while [[ $d != / && $d != . ]]; do
+        d=$(dirname "$d")
+        local t=$d/wine/prefix
+        if [[ -f $t/.wendmere-stamp && $(cat "$t/.wendmere-stamp") == "$(prefix_stamp)" ]]; then
+            echo "$t"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Copies a template prefix in about a second: Wine's binaries (nearly all of
+# its 1.3 GB) are hard links, which Wine never writes to; everything else,
+# the registry and .ini files among it, is a real copy.
+clone_prefix() {
+    local template=$1
+    cp -al "$template" "$prefix" 2>/dev/null || return 1
+    local f rel
+    while IFS= read -r -d '' f; do
+        rel=${f#"$prefix"/}
+        cp -p --remove-destination "$template/$rel" "$f" || return 1
+    done < <(find "$prefix" -type f -links +1 -print0 |
+        grep -zviE '\.(dll|exe|sys|drv|ocx|cpl|acm|tlb|ax|ds|com|nls|msstyles|ttf|fon)$')
+}
+
 make_prefix() {
-    echo "wine.sh: creating the Wine prefix $prefix (about 30 s)" >&2
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     rm -rf "$prefix"
+    local template
+    if template=$(template_prefix) && clone_prefix "$template"; then
+        echo "wine.sh: made the Wine prefix $prefix from $template" >&2
+        return 0
+    fi
+    rm -rf "$prefix"
+    echo "wine.sh: creating the Wine prefix $prefix (about 30 s)" >&2
     mkdir -p "$prefix"
     local logf=$state/prefix.log
     {
