@@ -17,7 +17,7 @@
 #                       one Xvfb (1024x768x24) is started per cache and lives as
 #                       long as the wineserver.
 #   WENDMERE_WINE_IDLE  seconds the wineserver and Xvfb stay after the last
-#                       program ends (default 600).
+#                       program ends (default 120).
 #   WINEDEBUG           default -all; -all,err+module tells why a program
 #                       does not start, +debugstr shows OutputDebugStringA.
 #
@@ -67,7 +67,7 @@ fi
 cache=${cache:-$repo/build/cache}
 state=$cache/wine
 prefix=$state/prefix
-idle=${WENDMERE_WINE_IDLE:-600}
+idle=${WENDMERE_WINE_IDLE:-120}
 mkdir -p "$state"
 
 export WINEPREFIX=$prefix
