@@ -10,36 +10,24 @@
 
 int g_rendererKind = 0;
 
-namespace {
-
-KRenderWindow *NewDirect3DWindow(bool depthBuffer) {
-    return new KRenderWindowD3D(depthBuffer);
-}
-
-KGraphic *NewDirect3DGraphic() {
-    return new KGraphicD3D();
-}
-
-} // namespace
-
 KRenderWindow *KRenderFactory::CreateRenderWindow(int kind, bool depthBuffer) {
     g_rendererKind = kind;
     KSystem::InitPaths();
     if (kind == K_RENDERER_D3D)
-        return NewDirect3DWindow(depthBuffer);
+        return new KRenderWindowD3D(depthBuffer);
     return new KRenderWindowGL(depthBuffer);
 }
 
 KGraphic *KRenderFactory::CreateGraphic() {
     if (g_rendererKind == K_RENDERER_D3D)
-        return NewDirect3DGraphic();
+        return new KGraphicD3D();
     return new KGraphicGL();
 }
 
 KGraphic *KRenderFactory::LoadGraphic(const char *path) {
     KGraphic *graphic = nullptr;
     if (g_rendererKind == K_RENDERER_D3D) {
-        graphic = NewDirect3DGraphic();
+        graphic = new KGraphicD3D();
     } else if (g_rendererKind == K_RENDERER_GL) {
         graphic = new KGraphicGL();
     }

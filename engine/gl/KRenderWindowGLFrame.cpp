@@ -8,6 +8,7 @@
 
 #include "KBlitGeometry.h"
 #include "KClock.h"
+#include "KFrameLimiter.h"
 #include "KGraphicGL.h"
 #include "KRenderWindowGL.h"
 #include "KScreenshot.h"
@@ -113,11 +114,7 @@ void KRenderWindowGL::FlipFrame(bool waitWhileInactive, bool resetView) {
         ResetView();
     ProcessEvents();
 
-    if (frameInterval > 0 && now - g_glLastFlipTime <= static_cast<uint32_t>(frameInterval)) {
-        while (KClock::Milliseconds() - g_glLastFlipTime < static_cast<uint32_t>(frameInterval)) {
-        }
-    }
-    g_glLastFlipTime = KClock::Milliseconds();
+    KFrameLimiter::Hold(frameInterval, now, &g_glLastFlipTime);
 
     if (waitWhileInactive && IsWindow(window) && GetForegroundWindow() != ForegroundTarget()) {
         for (;;) {
@@ -227,15 +224,9 @@ HWND KRenderWindowGL::GetWindowHandle() {
 }
 
 void KRenderWindowGL::SetMaxFrameRate(int framesPerSecond) {
-    if (framesPerSecond > 0) {
-        frameInterval = 1000 / framesPerSecond;
-    } else if (framesPerSecond == 0) {
-        frameInterval = 0;
-    } else {
-        frameInterval = -1;
-        if (hasSwapControl)
-            g_swapIntervalProc(0);
-    }
+    frameInterval = KFrameLimiter::IntervalFor(framesPerSecond);
+    if (frameInterval < 0 && hasSwapControl)
+        g_swapIntervalProc(0);
 }
 
 void KRenderWindowGL::RestoreWindow() {

@@ -43,7 +43,7 @@ Box BoundsOf(const std::vector<FedPrimitive> &primitives) {
     return ::testing::AssertionSuccess();
 }
 
-class GlPictureDrawTest : public GlWindowTest {
+class GlPictureDrawForegroundTest : public GlWindowTest {
 protected:
     void SetUp() override {
         GlWindowTest::SetUp();
@@ -70,7 +70,7 @@ protected:
     KGraphicGL corners; // 2 x 2: red, green / blue, yellow
 };
 
-TEST_F(GlPictureDrawTest, BlendModesSetTheFactorsTheNextBlendedDrawUses) {
+TEST_F(GlPictureDrawForegroundTest, BlendModesSetTheFactorsTheNextBlendedDrawUses) {
     const GLenum table[7][2] = {
         {GL_SRC_ALPHA, GL_DST_ALPHA},     {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
         {GL_ONE, GL_ONE_MINUS_SRC_ALPHA}, {GL_ZERO, GL_ONE_MINUS_SRC_ALPHA},
@@ -100,7 +100,7 @@ TEST_F(GlPictureDrawTest, BlendModesSetTheFactorsTheNextBlendedDrawUses) {
     EXPECT_EQ(bar.GetBlendDestination(), GL_ZERO);
 }
 
-TEST_F(GlPictureDrawTest, QuarterTurnCoversTheTurnedRectangle) {
+TEST_F(GlPictureDrawForegroundTest, QuarterTurnCoversTheTurnedRectangle) {
     // 80 x 40 at (100, 100) turns about (140, 120): x 120..160, y 80..160.
     const std::vector<std::function<void()>> draws = {
         [&] { bar.BlitRotoZoom(0, 0, 80, 40, 100, 100, 90, 1, false, false); },
@@ -120,13 +120,13 @@ TEST_F(GlPictureDrawTest, QuarterTurnCoversTheTurnedRectangle) {
     }
 }
 
-TEST_F(GlPictureDrawTest, RotoZoomZoomsAboutTheRectangleCentre) {
+TEST_F(GlPictureDrawForegroundTest, RotoZoomZoomsAboutTheRectangleCentre) {
     const std::vector<FedPrimitive> fed =
         Fed([&] { bar.BlitRotoZoom(0, 0, 80, 40, 100, 100, 0, 2, false, false); });
     EXPECT_TRUE(SameBox(BoundsOf(fed), Box{60, 80, 220, 160}, 0.01f));
 }
 
-TEST_F(GlPictureDrawTest, CentreOffsetMovesThePivot) {
+TEST_F(GlPictureDrawForegroundTest, CentreOffsetMovesThePivot) {
     // Centre (-40, -20) on 80 x 40 at (100, 100): the turn is about (100, 100).
     const std::vector<FedPrimitive> fed = Fed(
         [&] { bar.BlitAlphaRotoZoom(0, 0, 80, 40, 100, 100, 45, 1, 1, false, false, -40, -20); });
@@ -134,7 +134,8 @@ TEST_F(GlPictureDrawTest, CentreOffsetMovesThePivot) {
     EXPECT_TRUE(SameBox(BoundsOf(fed), Box{100, 100 - 80 * c, 100 + 120 * c, 100 + 40 * c}, 0.01f));
 }
 
-TEST_F(GlPictureDrawTest, PerPictureScaleAppliesAfterTheTurnAtZoomOneAndBeforeItOtherwise) {
+TEST_F(GlPictureDrawForegroundTest,
+       PerPictureScaleAppliesAfterTheTurnAtZoomOneAndBeforeItOtherwise) {
     bar.SetScale(2, 1);
     struct ScaleCase {
         float angle, zoom;
@@ -164,7 +165,7 @@ TEST_F(GlPictureDrawTest, PerPictureScaleAppliesAfterTheTurnAtZoomOneAndBeforeIt
         Box{100, 100, 180, 140}, 0.01f));
 }
 
-TEST_F(GlPictureDrawTest, UnturnedAlphaRotoZoomDrawsWhereBlitAlphaDoes) {
+TEST_F(GlPictureDrawForegroundTest, UnturnedAlphaRotoZoomDrawsWhereBlitAlphaDoes) {
     std::vector<uint32_t> pixels(6 * 4);
     for (size_t i = 0; i < pixels.size(); i++) {
         pixels[i] = PixelOf(static_cast<uint32_t>(i * 0x0A0B0C) & 0xFFFFFF);
@@ -192,7 +193,7 @@ TEST_F(GlPictureDrawTest, UnturnedAlphaRotoZoomDrawsWhereBlitAlphaDoes) {
     EXPECT_TRUE(SameBox(BoundsOf(fed), Box{33, 44, 37, 48}, 0.01f));
 }
 
-TEST_F(GlPictureDrawTest, AlphaAndModulationColourMultiply) {
+TEST_F(GlPictureDrawForegroundTest, AlphaAndModulationColourMultiply) {
     bar.SetColor(0.5f, 1, 1, 0.5f);
     const std::vector<FedPrimitive> fed =
         Fed([&] { bar.BlitAlphaRotoZoom(0, 0, 80, 40, 100, 100, 0, 1, 0.5f, false, false, 0, 0); });
@@ -201,7 +202,7 @@ TEST_F(GlPictureDrawTest, AlphaAndModulationColourMultiply) {
     EXPECT_FLOAT_EQ(fed[0].vertices[0].a, 0.25f);
 }
 
-TEST_F(GlPictureDrawTest, ZoomZeroAndNonPositiveAlphaMakeNoOpenGLCall) {
+TEST_F(GlPictureDrawForegroundTest, ZoomZeroAndNonPositiveAlphaMakeNoOpenGLCall) {
     bar.BlitAlpha(0, 0, 8, 8, 0, 0, false, false); // a known state to compare with
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
     const GlState before = GlState::Take();
@@ -222,7 +223,7 @@ TEST_F(GlPictureDrawTest, ZoomZeroAndNonPositiveAlphaMakeNoOpenGLCall) {
     }
 }
 
-TEST_F(GlPictureDrawTest, PictureWithoutTextureDrawsNothingAndTouchesNoState) {
+TEST_F(GlPictureDrawForegroundTest, PictureWithoutTextureDrawsNothingAndTouchesNoState) {
     KGraphicGL empty;
     KGraphicGL freed;
     ASSERT_TRUE(freed.MakeFromPixels(quad, 2, 2, true));
@@ -265,7 +266,7 @@ struct MirrorCase {
     uint32_t topLeft, topRight, bottomLeft, bottomRight;
 };
 
-TEST_F(GlPictureDrawTest, MirrorsFlipWithinTheSameRectangle) {
+TEST_F(GlPictureDrawForegroundTest, MirrorsFlipWithinTheSameRectangle) {
     const MirrorCase cases[] = {
         {false, false, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00},
         {true, false, 0x00FF00, 0xFF0000, 0xFFFF00, 0x0000FF},
@@ -307,7 +308,7 @@ TEST_F(GlPictureDrawTest, MirrorsFlipWithinTheSameRectangle) {
     }
 }
 
-TEST_F(GlPictureDrawTest, SetColorClampsAndSwitchesModulation) {
+TEST_F(GlPictureDrawForegroundTest, SetColorClampsAndSwitchesModulation) {
     float r, g, b, a;
     bar.SetColor(2, -1, 0.5f, 1);
     EXPECT_TRUE(bar.IsColorOn());
@@ -332,7 +333,7 @@ TEST_F(GlPictureDrawTest, SetColorClampsAndSwitchesModulation) {
     EXPECT_TRUE(SameColour(Frame::Read().At(5, 5), RgbOf(kWhite)));
 }
 
-TEST_F(GlPictureDrawTest, DrawLineMovesItsFirstEndPointLeftAndUp) {
+TEST_F(GlPictureDrawForegroundTest, DrawLineMovesItsFirstEndPointLeftAndUp) {
     const std::vector<FedPrimitive> fed = Fed([&] { bar.DrawLine(10, 10, 20, 10, 1, 0, 0, 1); });
     ASSERT_EQ(fed.size(), 2u); // the loop runs each way once
     ASSERT_EQ(fed[0].vertices.size(), 2u);
@@ -343,7 +344,7 @@ TEST_F(GlPictureDrawTest, DrawLineMovesItsFirstEndPointLeftAndUp) {
     EXPECT_NEAR(fed[1].vertices[1].x, 9, 0.01);
 }
 
-TEST_F(GlPictureDrawTest, DrawPixelAndFilledRectSendTheirPoints) {
+TEST_F(GlPictureDrawForegroundTest, DrawPixelAndFilledRectSendTheirPoints) {
     std::vector<FedPrimitive> fed = Fed([&] { bar.DrawPixel(5.5f, 7, 0, 1, 0, 1); });
     ASSERT_EQ(fed.size(), 1u);
     EXPECT_EQ(fed[0].kind, static_cast<GLenum>(GL_POINT_TOKEN));
@@ -354,7 +355,7 @@ TEST_F(GlPictureDrawTest, DrawPixelAndFilledRectSendTheirPoints) {
     EXPECT_TRUE(SameBox(BoundsOf(fed), Box{10, 600 - 579, 30, 600 - 559}, 0.01f));
 }
 
-TEST_F(GlPictureDrawTest, FilledRectBlendsWithItsOwnFactorsUnlessOpaque) {
+TEST_F(GlPictureDrawForegroundTest, FilledRectBlendsWithItsOwnFactorsUnlessOpaque) {
     ClearFrame(0xFF0000);
     bar.SetBlendMode(5);
     bar.DrawFilledRect(0, 0, 10, 10, 0, 0, 1, 0.5f);
@@ -367,7 +368,7 @@ TEST_F(GlPictureDrawTest, FilledRectBlendsWithItsOwnFactorsUnlessOpaque) {
     EXPECT_TRUE(SameColour(Frame::Read().At(25, 5), RgbOf(0x00FF00)));
 }
 
-TEST_F(GlPictureDrawTest, UntexturedDrawsLeaveTexturingOffAndTheNextBlitTurnsItOn) {
+TEST_F(GlPictureDrawForegroundTest, UntexturedDrawsLeaveTexturingOffAndTheNextBlitTurnsItOn) {
     const std::vector<std::function<void()>> draws = {
         [&] { corners.DrawFilledRect(100, 100, 110, 110, 0, 1, 0, 0.5f); },
         [&] { corners.DrawLine(100, 100, 110, 110, 0, 1, 0, 1); },
@@ -390,7 +391,7 @@ TEST_F(GlPictureDrawTest, UntexturedDrawsLeaveTexturingOffAndTheNextBlitTurnsItO
     }
 }
 
-TEST_F(GlPictureDrawTest, BlitsLeaveTheirStateBehind) {
+TEST_F(GlPictureDrawForegroundTest, BlitsLeaveTheirStateBehind) {
     corners.SetColor(0.5f, 0.5f, 0.5f, 0.5f);
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
     corners.Blit(0, 0, 2, 2, 0, 0, false, false);
@@ -415,7 +416,7 @@ TEST_F(GlPictureDrawTest, BlitsLeaveTheirStateBehind) {
     EXPECT_EQ(depth, 1);
 }
 
-TEST_F(GlPictureDrawTest, BlitWholeRotatedShowsTheTextureTurnedAndDropsAnOddPixel) {
+TEST_F(GlPictureDrawForegroundTest, BlitWholeRotatedShowsTheTextureTurnedAndDropsAnOddPixel) {
     std::vector<FedPrimitive> fed = Fed([&] { corners.BlitWholeRotated(100, 100, 5, 5, 1, 0); });
     EXPECT_TRUE(SameBox(BoundsOf(fed), Box{100, 100, 104, 104}, 0.01f));
     // A 2 x 2 picture in a 4 x 4 texture: texture extent 0.5 is the picture.
@@ -427,7 +428,7 @@ TEST_F(GlPictureDrawTest, BlitWholeRotatedShowsTheTextureTurnedAndDropsAnOddPixe
     EXPECT_TRUE(SameColour(frame.At(103, 103), RgbOf(0xFF0000)));
 }
 
-TEST_F(GlPictureDrawTest, BlitStretchAlphaRules) {
+TEST_F(GlPictureDrawForegroundTest, BlitStretchAlphaRules) {
     struct StretchCase {
         float alpha;
         float sentAlpha;
@@ -448,7 +449,7 @@ TEST_F(GlPictureDrawTest, BlitStretchAlphaRules) {
     EXPECT_TRUE(SameBox(BoundsOf(fed), Box{25, 5, 35, 45}, 0.01f));
 }
 
-TEST_F(GlPictureDrawTest, BlitQuadSendsTheFourPointsInOrder) {
+TEST_F(GlPictureDrawForegroundTest, BlitQuadSendsTheFourPointsInOrder) {
     const std::vector<FedPrimitive> fed =
         Fed([&] { corners.BlitQuad(0, 0, 2, 0, 2, 2, 0, 2, 10, 10, 30, 12, 28, 30, 12, 28); });
     // Corners by position: texture coordinates follow their source points.
@@ -472,7 +473,7 @@ TEST_F(GlPictureDrawTest, BlitQuadSendsTheFourPointsInOrder) {
     }
 }
 
-TEST_F(GlPictureDrawTest, TextureSettingsReachThePicturesOwnTexture) {
+TEST_F(GlPictureDrawForegroundTest, TextureSettingsReachThePicturesOwnTexture) {
     corners.SetTextureFiltering(true);
     EXPECT_EQ(TextureParameter(corners, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     corners.SetTextureFiltering(false);

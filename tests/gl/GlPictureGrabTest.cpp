@@ -7,7 +7,7 @@
 
 namespace {
 
-class GlPictureGrabTest : public GlWindowTest {
+class GlPictureGrabForegroundTest : public GlWindowTest {
 protected:
     // Top half red, bottom half blue, a green square at (100, 100)-(120, 120).
     static void DrawPattern() {
@@ -23,7 +23,7 @@ Rgba Texel(const std::vector<uint8_t> &texels, int side, int x, int y) {
     return Rgba{t[0], t[1], t[2], t[3]};
 }
 
-TEST_F(GlPictureGrabTest, GrabbedScreenDrawsBackUpright) {
+TEST_F(GlPictureGrabForegroundTest, GrabbedScreenDrawsBackUpright) {
     DrawPattern();
     const Frame pattern = Frame::Read();
     KGraphicGL grab;
@@ -76,7 +76,7 @@ void RecordAndChange(int x, int y, int *red, int *green, int *blue) {
     (void)blue;
 }
 
-TEST_F(GlPictureGrabTest, CallbackSeesRowsFromTheBottomAndItsChangesAreKept) {
+TEST_F(GlPictureGrabForegroundTest, CallbackSeesRowsFromTheBottomAndItsChangesAreKept) {
     DrawPattern();
     g_log = CallbackLog();
     KGraphicGL grab;
@@ -92,7 +92,7 @@ TEST_F(GlPictureGrabTest, CallbackSeesRowsFromTheBottomAndItsChangesAreKept) {
     EXPECT_TRUE(SameColour(Texel(texels, 1024, 5, 595), Rgba{44, 0, 255, 255}));
 }
 
-TEST_F(GlPictureGrabTest, TransparentColourBlanksGrabbedPixels) {
+TEST_F(GlPictureGrabForegroundTest, TransparentColourBlanksGrabbedPixels) {
     DrawPattern();
     KGraphicGL grab;
     grab.SetTransparentColor(true, 0, 255, 0);
@@ -102,7 +102,7 @@ TEST_F(GlPictureGrabTest, TransparentColourBlanksGrabbedPixels) {
     EXPECT_TRUE(SameColour(Texel(texels, 1024, 90, 90), RgbOf(0xFF0000)));
 }
 
-TEST_F(GlPictureGrabTest, GrabLeavesBlendingOnAndTheMatrixReset) {
+TEST_F(GlPictureGrabForegroundTest, GrabLeavesBlendingOnAndTheMatrixReset) {
     DrawPattern();
     window->SetView(0, 0, 30, 2, false);
     KGraphicGL grab;
@@ -120,7 +120,7 @@ TEST_F(GlPictureGrabTest, GrabLeavesBlendingOnAndTheMatrixReset) {
         EXPECT_EQ(matrix[i], i % 5 == 0 ? 1 : 0);
 }
 
-TEST_F(GlPictureGrabTest, RepeatedGrabReplacesTheTextureAndReleasesTheOldOne) {
+TEST_F(GlPictureGrabForegroundTest, RepeatedGrabReplacesTheTextureAndReleasesTheOldOne) {
     DrawPattern();
     KGraphicGL grab;
     ASSERT_TRUE(grab.GrabScreen(nullptr));
@@ -131,7 +131,7 @@ TEST_F(GlPictureGrabTest, RepeatedGrabReplacesTheTextureAndReleasesTheOldOne) {
     EXPECT_TRUE(glIsTexture(grab.GetTextureName()));
 }
 
-TEST_F(GlPictureGrabTest, QuickGrabMakesATextureWithoutAlpha) {
+TEST_F(GlPictureGrabForegroundTest, QuickGrabMakesATextureWithoutAlpha) {
     DrawPattern();
     glDisable(GL_BLEND);
     KGraphicGL grab;
@@ -142,7 +142,7 @@ TEST_F(GlPictureGrabTest, QuickGrabMakesATextureWithoutAlpha) {
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
-TEST_F(GlPictureGrabTest, CopyFromScreenCopiesWindowRowsUnflipped) {
+TEST_F(GlPictureGrabForegroundTest, CopyFromScreenCopiesWindowRowsUnflipped) {
     std::vector<uint32_t> pixels(256 * 256, PixelOf(0x000000));
     KGraphicGL target;
     ASSERT_TRUE(target.MakeFromPixels(pixels.data(), 256, 256, true));

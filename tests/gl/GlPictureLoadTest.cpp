@@ -3,6 +3,7 @@
 // input at the picture level.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GlTestSupport.h"
@@ -118,13 +119,13 @@ std::vector<uint8_t> QuadrantGif() {
     return GifBytes(16, 16, palette, indexes, -1);
 }
 
-class GlPictureLoadTest : public GlWindowTest {};
+class GlPictureLoadForegroundTest : public GlWindowTest {};
 
 struct SideCase {
     int width, height, side;
 };
 
-TEST_F(GlPictureLoadTest, TextureSideIsTheSmallestPowerOfTwoFromFourUp) {
+TEST_F(GlPictureLoadForegroundTest, TextureSideIsTheSmallestPowerOfTwoFromFourUp) {
     const SideCase cases[] = {{1, 1, 4},       {3, 3, 4},       {4, 4, 4},
                               {5, 3, 8},       {300, 200, 512}, {512, 512, 512},
                               {513, 10, 1024}, {10, 513, 1024}, {800, 600, 1024}};
@@ -142,7 +143,7 @@ TEST_F(GlPictureLoadTest, TextureSideIsTheSmallestPowerOfTwoFromFourUp) {
     }
 }
 
-TEST_F(GlPictureLoadTest, TextureHoldsThePictureUprightWithTransparentBlackAround) {
+TEST_F(GlPictureLoadForegroundTest, TextureHoldsThePictureUprightWithTransparentBlackAround) {
     const std::string file = WriteFile("distinct.bmp", BmpBytes(5, 3, DistinctPixels(5, 3)));
     KGraphicGL picture;
     ASSERT_TRUE(picture.LoadPicture(file.c_str(), true, true));
@@ -172,10 +173,10 @@ struct FormatCase {
     int tolerance;
 };
 
-class GlPictureFormatTest : public GlWindowTest,
-                            public ::testing::WithParamInterface<FormatCase> {};
+class GlPictureFormatForegroundTest : public GlWindowTest,
+                                      public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(GlPictureFormatTest, FileAndMemoryLoadsDecodeByExtension) {
+TEST_P(GlPictureFormatForegroundTest, FileAndMemoryLoadsDecodeByExtension) {
     const FormatCase &c = GetParam();
     const std::string file = c.format == K_IMAGE_GIF
                                  ? WriteFile(c.name, QuadrantGif())
@@ -212,14 +213,14 @@ TEST_P(GlPictureFormatTest, FileAndMemoryLoadsDecodeByExtension) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, GlPictureFormatTest,
+INSTANTIATE_TEST_SUITE_P(Formats, GlPictureFormatForegroundTest,
                          ::testing::Values(FormatCase{"quad.bmp", K_IMAGE_BMP, 0},
                                            FormatCase{"quad.tga", K_IMAGE_TGA, 0},
                                            FormatCase{"quad.png", K_IMAGE_PNG, 0},
                                            FormatCase{"quad.jpg", K_IMAGE_JPG, 24},
                                            FormatCase{"quad.gif", K_IMAGE_GIF, 0}));
 
-TEST_F(GlPictureLoadTest, CapitalExtensionLoadsFromFileButNotFromMemory) {
+TEST_F(GlPictureLoadForegroundTest, CapitalExtensionLoadsFromFileButNotFromMemory) {
     WritePicture("CAPS.JPG", K_IMAGE_JPG, 16, 16, Quadrants());
     char name[] = "CAPS.JPG";
     KGraphicGL picture;
@@ -235,7 +236,7 @@ TEST_F(GlPictureLoadTest, CapitalExtensionLoadsFromFileButNotFromMemory) {
     EXPECT_FALSE(fromMemory.HasTexture());
 }
 
-TEST_F(GlPictureLoadTest, LastExtensionInTheTestOrderDecides) {
+TEST_F(GlPictureLoadForegroundTest, LastExtensionInTheTestOrderDecides) {
     // PNG bytes under a name that also holds ".jpg": decoded once, as PNG.
     WritePicture("both.png.jpg", K_IMAGE_PNG, 16, 16, Quadrants());
     KGraphicGL picture;
@@ -244,7 +245,7 @@ TEST_F(GlPictureLoadTest, LastExtensionInTheTestOrderDecides) {
     EXPECT_TRUE(SameColour(Texel(TextureTexels(picture), 16, 2, 2), RgbOf(kRed)));
 }
 
-TEST_F(GlPictureLoadTest, NameWithoutKnownExtensionFailsAndDrawsNothing) {
+TEST_F(GlPictureLoadForegroundTest, NameWithoutKnownExtensionFailsAndDrawsNothing) {
     WritePicture("plain.bmp", K_IMAGE_BMP, 16, 16, Quadrants());
     const std::vector<uint8_t> bytes = ReadFileBytes("plain.bmp");
     WriteFile("plain.dat", bytes);
@@ -258,7 +259,7 @@ TEST_F(GlPictureLoadTest, NameWithoutKnownExtensionFailsAndDrawsNothing) {
     EXPECT_EQ(Frame::Read().Bounds(0).right, 0);
 }
 
-TEST_F(GlPictureLoadTest, FailedLoadEmptiesAPictureThatHeldOne) {
+TEST_F(GlPictureLoadForegroundTest, FailedLoadEmptiesAPictureThatHeldOne) {
     WritePicture("held.bmp", K_IMAGE_BMP, 16, 16, Quadrants());
     KGraphicGL picture;
     ASSERT_TRUE(picture.LoadPicture("held.bmp", true, true));
@@ -272,7 +273,7 @@ struct AlphaFormatCase {
     GLint internalFormat;
 };
 
-TEST_F(GlPictureLoadTest, InternalFormatAndAlphaFollowTrueColourAndHasAlpha) {
+TEST_F(GlPictureLoadForegroundTest, InternalFormatAndAlphaFollowTrueColourAndHasAlpha) {
     std::vector<uint32_t> pixels(16, 0xFF102030);
     pixels[5] = 0x80405060;
     WritePicture("alpha.png", K_IMAGE_PNG, 4, 4, pixels, true);
@@ -292,14 +293,15 @@ TEST_F(GlPictureLoadTest, InternalFormatAndAlphaFollowTrueColourAndHasAlpha) {
     }
 }
 
-TEST_F(GlPictureLoadTest, PictureWithoutAlphaIsOpaque) {
+TEST_F(GlPictureLoadForegroundTest, PictureWithoutAlphaIsOpaque) {
     WritePicture("opaque.bmp", K_IMAGE_BMP, 4, 4, std::vector<uint32_t>(16, 0x203040));
     KGraphicGL picture;
     ASSERT_TRUE(picture.LoadPicture("opaque.bmp", true, true));
     EXPECT_EQ(Texel(TextureTexels(picture), 4, 3, 3).a, 255);
 }
 
-TEST_F(GlPictureLoadTest, TransparentColourMakesItsPixelsTransparentOnlyWithAnAlphaChannel) {
+TEST_F(GlPictureLoadForegroundTest,
+       TransparentColourMakesItsPixelsTransparentOnlyWithAnAlphaChannel) {
     std::vector<uint32_t> pixels(16, 0x203040);
     pixels[0] = pixels[15] = kMagenta;
     WritePicture("keyed.bmp", K_IMAGE_BMP, 4, 4, pixels);
@@ -317,7 +319,7 @@ TEST_F(GlPictureLoadTest, TransparentColourMakesItsPixelsTransparentOnlyWithAnAl
     EXPECT_EQ(Texel(texels, 4, 0, 0).a, 255);
 }
 
-TEST_F(GlPictureLoadTest, KeyedLoadTakesTheKeyPixelAndKeepsTheColourForLaterLoads) {
+TEST_F(GlPictureLoadForegroundTest, KeyedLoadTakesTheKeyPixelAndKeepsTheColourForLaterLoads) {
     std::vector<uint32_t> first(16, 0x203040);
     first[0] = first[6] = kMagenta;
     WritePicture("first.bmp", K_IMAGE_BMP, 4, 4, first);
@@ -344,7 +346,7 @@ TEST_F(GlPictureLoadTest, KeyedLoadTakesTheKeyPixelAndKeepsTheColourForLaterLoad
     EXPECT_EQ(Texel(texels, 4, 0, 0).a, 255);
 }
 
-TEST_F(GlPictureLoadTest, KeyPositionCountsRowsFromTheTop) {
+TEST_F(GlPictureLoadForegroundTest, KeyPositionCountsRowsFromTheTop) {
     std::vector<uint32_t> pixels(16, 0x203040);
     pixels[3 * 4 + 1] = 0x00FF00; // column 1 of the bottom row
     WritePicture("keyrow.bmp", K_IMAGE_BMP, 4, 4, pixels);
@@ -360,7 +362,7 @@ struct KeyPositionCase {
     int keyX, keyY;
 };
 
-TEST_F(GlPictureLoadTest, KeyPositionNegativeOrOutsideLeavesTheTransparentColour) {
+TEST_F(GlPictureLoadForegroundTest, KeyPositionNegativeOrOutsideLeavesTheTransparentColour) {
     WritePicture("nokey.bmp", K_IMAGE_BMP, 4, 4, std::vector<uint32_t>(16, 0x000000));
     const std::vector<uint8_t> bytes = ReadFileBytes("nokey.bmp");
     const KeyPositionCase cases[] = {{-1, -1}, {-1, 0}, {0, -1}, {4, 0}, {0, 4}, {100, 100}};
@@ -376,7 +378,7 @@ TEST_F(GlPictureLoadTest, KeyPositionNegativeOrOutsideLeavesTheTransparentColour
     }
 }
 
-TEST_F(GlPictureLoadTest, KeyedMemoryLoadTakesTheKeyPixel) {
+TEST_F(GlPictureLoadForegroundTest, KeyedMemoryLoadTakesTheKeyPixel) {
     std::vector<uint32_t> pixels(16, 0x203040);
     pixels[5] = kMagenta;
     WritePicture("memkey.tga", K_IMAGE_TGA, 4, 4, pixels);
@@ -388,7 +390,7 @@ TEST_F(GlPictureLoadTest, KeyedMemoryLoadTakesTheKeyPixel) {
     EXPECT_EQ(Texel(TextureTexels(picture), 4, 1, 1).a, 0);
 }
 
-TEST_F(GlPictureLoadTest, MaskBlueChannelBecomesAlpha) {
+TEST_F(GlPictureLoadForegroundTest, MaskBlueChannelBecomesAlpha) {
     WritePicture("masked.bmp", K_IMAGE_BMP, 4, 4, std::vector<uint32_t>(16, 0x808080));
     std::vector<uint32_t> mask(16);
     for (int i = 0; i < 16; i++)
@@ -406,7 +408,7 @@ TEST_F(GlPictureLoadTest, MaskBlueChannelBecomesAlpha) {
     }
 }
 
-TEST_F(GlPictureLoadTest, MaskLoadWithoutUsableMaskOrPicture) {
+TEST_F(GlPictureLoadForegroundTest, MaskLoadWithoutUsableMaskOrPicture) {
     WritePicture("masked2.bmp", K_IMAGE_BMP, 4, 4, std::vector<uint32_t>(16, 0x808080));
     WritePicture("small-mask.bmp", K_IMAGE_BMP, 2, 2, std::vector<uint32_t>(4, 0x0000FF));
     KGraphicGL picture;
@@ -427,7 +429,7 @@ TEST_F(GlPictureLoadTest, MaskLoadWithoutUsableMaskOrPicture) {
     EXPECT_FALSE(picture.HasTexture());
 }
 
-TEST_F(GlPictureLoadTest, MakeFromPixelsCopiesRowsFromTheTopAndClamps) {
+TEST_F(GlPictureLoadForegroundTest, MakeFromPixelsCopiesRowsFromTheTopAndClamps) {
     uint32_t pixels[6];
     for (int i = 0; i < 6; i++)
         pixels[i] = PixelOf(Distinct(i % 3, i / 3), 0x40 + i);
@@ -452,7 +454,7 @@ TEST_F(GlPictureLoadTest, MakeFromPixelsCopiesRowsFromTheTopAndClamps) {
     }
 }
 
-TEST_F(GlPictureLoadTest, MakeFromPixelsBlanksTransparentColourInTheCallersArray) {
+TEST_F(GlPictureLoadForegroundTest, MakeFromPixelsBlanksTransparentColourInTheCallersArray) {
     uint32_t pixels[4] = {PixelOf(kMagenta), PixelOf(0x102030), PixelOf(kMagenta, 0x10),
                           PixelOf(0xFF00FE)};
     KGraphicGL picture;
@@ -470,7 +472,7 @@ struct BadArrayCase {
     int width, height;
 };
 
-TEST_F(GlPictureLoadTest, MakeFromPixelsRefusesBadArraysAndChangesNothing) {
+TEST_F(GlPictureLoadForegroundTest, MakeFromPixelsRefusesBadArraysAndChangesNothing) {
     // 65536 and 20000 pixels a side need textures the context cannot make
     // (and on the 32-bit target 65536 x 65536 x 4 bytes overflows), 70000 is
     // beyond any texture side: all are refusals, not crashes.
@@ -493,7 +495,7 @@ TEST_F(GlPictureLoadTest, MakeFromPixelsRefusesBadArraysAndChangesNothing) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GlPictureLoadTest, UpdateFromPixelsUploadsTheArrayAgain) {
+TEST_F(GlPictureLoadForegroundTest, UpdateFromPixelsUploadsTheArrayAgain) {
     uint32_t pixels[4] = {PixelOf(kRed), PixelOf(kGreen), PixelOf(kBlue), PixelOf(kYellow)};
     KGraphicGL picture;
     ASSERT_TRUE(picture.MakeFromPixels(pixels, 2, 2, true));
@@ -512,7 +514,7 @@ TEST_F(GlPictureLoadTest, UpdateFromPixelsUploadsTheArrayAgain) {
     EXPECT_EQ(TextureTexels(loaded), before);
 }
 
-TEST_F(GlPictureLoadTest, FreePictureTwiceIsHarmless) {
+TEST_F(GlPictureLoadForegroundTest, FreePictureTwiceIsHarmless) {
     WritePicture("free.bmp", K_IMAGE_BMP, 4, 4, Quadrants());
     KGraphicGL picture;
     ASSERT_TRUE(picture.LoadPicture("free.bmp", true, true));
@@ -524,7 +526,7 @@ TEST_F(GlPictureLoadTest, FreePictureTwiceIsHarmless) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GlPictureLoadTest, LoadLeavesItsTextureBoundAndCached) {
+TEST_F(GlPictureLoadForegroundTest, LoadLeavesItsTextureBoundAndCached) {
     WritePicture("one.bmp", K_IMAGE_BMP, 4, 4, Quadrants());
     WritePicture("two.bmp", K_IMAGE_BMP, 4, 4, Quadrants());
     KGraphicGL first, second;
@@ -537,7 +539,7 @@ TEST_F(GlPictureLoadTest, LoadLeavesItsTextureBoundAndCached) {
     EXPECT_NE(first.GetTextureName(), second.GetTextureName());
 }
 
-TEST_F(GlPictureLoadTest, LoadsResetFilteringToNearestAndApplyTheWrapSetting) {
+TEST_F(GlPictureLoadForegroundTest, LoadsResetFilteringToNearestAndApplyTheWrapSetting) {
     WritePicture("filter.bmp", K_IMAGE_BMP, 4, 4, Quadrants());
     KGraphicGL picture;
     ASSERT_TRUE(picture.LoadPicture("filter.bmp", true, true));
@@ -581,7 +583,7 @@ std::vector<uint8_t> NegativeBmp() {
     return b;
 }
 
-TEST_F(GlPictureLoadTest, DamagedFilesNeverCrashTheLoads) {
+TEST_F(GlPictureLoadForegroundTest, DamagedFilesNeverCrashTheLoads) {
     WritePicture("whole.png", K_IMAGE_PNG, 16, 16, Quadrants());
     WritePicture("whole.jpg", K_IMAGE_JPG, 16, 16, Quadrants());
     WritePicture("whole.tga", K_IMAGE_TGA, 16, 16, Quadrants());
@@ -641,7 +643,7 @@ TEST_F(GlPictureLoadTest, DamagedFilesNeverCrashTheLoads) {
     }
 }
 
-TEST_F(GlPictureLoadTest, DecodedNothingGivesAnEmptySizeWithASmallTransparentTexture) {
+TEST_F(GlPictureLoadForegroundTest, DecodedNothingGivesAnEmptySizeWithASmallTransparentTexture) {
     WriteFile("nothing.png", std::vector<uint8_t>(40, 0));
     KGraphicGL picture;
     ASSERT_TRUE(picture.LoadPicture("nothing.png", true, true));
@@ -655,7 +657,7 @@ TEST_F(GlPictureLoadTest, DecodedNothingGivesAnEmptySizeWithASmallTransparentTex
     EXPECT_EQ(Frame::Read().Bounds(0).right, 0);
 }
 
-TEST_F(GlPictureLoadTest, MemoryLoadRefusesNullDataAndNegativeSizes) {
+TEST_F(GlPictureLoadForegroundTest, MemoryLoadRefusesNullDataAndNegativeSizes) {
     const std::vector<uint8_t> bmp = BmpBytes(2, 2, std::vector<uint32_t>(4, kRed));
     KGraphicGL picture;
     EXPECT_FALSE(picture.LoadPictureFromMemory("a.bmp", nullptr, 10, true, true));
@@ -667,6 +669,63 @@ TEST_F(GlPictureLoadTest, MemoryLoadRefusesNullDataAndNegativeSizes) {
     // A size of 0 is handed to the decoder, which decodes nothing.
     EXPECT_TRUE(picture.LoadPictureFromMemory("a.bmp", bmp.data(), 0, true, true));
     EXPECT_EQ(picture.GetWidth(), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct MessageBoxSeen {
+    bool found = false;
+    char text[128] = {};
+};
+
+// Waits for the message box, reads its text and presses OK.
+void AnswerMessageBox(MessageBoxSeen *seen) {
+    for (int i = 0; i < 500 && !seen->found; i++) {
+        HWND box =
+            FindWindowA("#32770", "Screen Dimensions not specified, you will not see anything");
+        if (box != nullptr) {
+            seen->found = true;
+            GetDlgItemTextA(box, 0xFFFF, seen->text, sizeof seen->text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        Sleep(10);
+    }
+}
+
+TEST_F(GlPictureLoadForegroundTest, PictureMadeBeforeTheScreenSizeWarnsAndWorks) {
+    KGraphicGL::SetScreenSize(0, 0, 0);
+    MessageBoxSeen seen;
+    std::thread answer(AnswerMessageBox, &seen);
+    KGraphicGL *picture = new KGraphicGL();
+    answer.join();
+    EXPECT_TRUE(seen.found);
+    EXPECT_STREQ(seen.text, "KGraphicGL::SetScreenSize Not Called!");
+    uint32_t pixels[4] = {PixelOf(kRed), PixelOf(kRed), PixelOf(kRed), PixelOf(kRed)};
+    EXPECT_TRUE(picture->MakeFromPixels(pixels, 2, 2, true));
+    delete picture;
+    Reactivate();
+    // With the size set there is no message box to wait for: this returns.
+    KGraphicGL quiet;
+    EXPECT_EQ(FindWindowA("#32770", "Screen Dimensions not specified, you will not see anything"),
+              nullptr);
+}
+
+TEST_F(GlPictureLoadForegroundTest, TextureTheRendererCannotMakeIsAFailedLoad) {
+    WritePicture("nocontext.bmp", K_IMAGE_BMP, 4, 4, Quadrants());
+    KGraphicGL picture;
+    ASSERT_TRUE(picture.LoadPicture("nocontext.bmp", true, true));
+    // Without a current context no texture can be made.
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_FALSE(picture.LoadPicture("nocontext.bmp", true, true));
+    EXPECT_EQ(picture.GetWidth(), 0);
+    EXPECT_FALSE(picture.HasTexture());
+    uint32_t pixels[4] = {};
+    EXPECT_FALSE(picture.MakeFromPixels(pixels, 2, 2, true));
+    EXPECT_FALSE(picture.GrabScreen(nullptr));
+    EXPECT_FALSE(picture.HasTexture());
+    Reactivate();
 }
 
 } // namespace

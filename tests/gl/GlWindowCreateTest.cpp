@@ -35,7 +35,7 @@ bool ModeListed(DWORD width, DWORD height, DWORD bits) {
     }
 }
 
-class GlWindowCreateTest : public GlWindowTest {
+class GlWindowCreateForegroundTest : public GlWindowTest {
 protected:
     void SetUp() override {
         GlWindowTest::SetUp();
@@ -57,7 +57,7 @@ protected:
     KRenderWindowGL *own = nullptr;
 };
 
-TEST_F(GlWindowCreateTest, WindowedCreateMakesACentredCaptionedWindowAndKeepsTheMode) {
+TEST_F(GlWindowCreateForegroundTest, WindowedCreateMakesACentredCaptionedWindowAndKeepsTheMode) {
     own = new KRenderWindowGL(false);
     own->SetQuitRequested(true);
     ASSERT_TRUE(own->Create(640, 480, -1, true, "Windowed"));
@@ -99,7 +99,7 @@ TEST_F(GlWindowCreateTest, WindowedCreateMakesACentredCaptionedWindowAndKeepsThe
     EXPECT_EQ(viewport[3], 480);
 }
 
-TEST_F(GlWindowCreateTest, FullScreenCreateSwitchesTheModeUntilTheWindowIsDeleted) {
+TEST_F(GlWindowCreateForegroundTest, FullScreenCreateSwitchesTheModeUntilTheWindowIsDeleted) {
     own = new KRenderWindowGL(false);
     ASSERT_TRUE(own->Create(800, 600, 32, false, "Full screen"));
     EXPECT_TRUE(own->IsFullscreen());
@@ -120,7 +120,7 @@ TEST_F(GlWindowCreateTest, FullScreenCreateSwitchesTheModeUntilTheWindowIsDelete
     // TearDown checks that deleting the window gives the desktop its mode back.
 }
 
-TEST_F(GlWindowCreateTest, WindowedDepthChangesOnlyTheDesktopsDepth) {
+TEST_F(GlWindowCreateForegroundTest, WindowedDepthChangesOnlyTheDesktopsDepth) {
     own = new KRenderWindowGL(false);
     ASSERT_TRUE(own->Create(320, 240, 16, true, "Sixteen bits"));
     const Mode now = CurrentMode();
@@ -132,7 +132,7 @@ TEST_F(GlWindowCreateTest, WindowedDepthChangesOnlyTheDesktopsDepth) {
     EXPECT_TRUE(now.bits == 16u || now.bits == desktop.bits) << now.bits;
 }
 
-TEST_F(GlWindowCreateTest, FullScreenWithDepthZeroAsksForSixteenBits) {
+TEST_F(GlWindowCreateForegroundTest, FullScreenWithDepthZeroAsksForSixteenBits) {
     own = new KRenderWindowGL(false);
     ASSERT_TRUE(own->Create(800, 600, 0, false, "Depth zero"));
     const Mode now = CurrentMode();
@@ -142,7 +142,7 @@ TEST_F(GlWindowCreateTest, FullScreenWithDepthZeroAsksForSixteenBits) {
     }
 }
 
-TEST_F(GlWindowCreateTest, FullScreenToggleRoundTrip) {
+TEST_F(GlWindowCreateForegroundTest, FullScreenToggleRoundTrip) {
     own = new KRenderWindowGL(false);
     ASSERT_TRUE(own->Create(640, 480, -1, true, "Toggle"));
     HWND hwnd = own->GetWindowHandle();
@@ -171,7 +171,7 @@ TEST_F(GlWindowCreateTest, FullScreenToggleRoundTrip) {
     EXPECT_NEAR(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2, 1);
 }
 
-TEST_F(GlWindowCreateTest, WindowThatNeverSwitchedChangesNoModeWhenDeleted) {
+TEST_F(GlWindowCreateForegroundTest, WindowThatNeverSwitchedChangesNoModeWhenDeleted) {
     // The suite's window is full of life meanwhile: deleting another window
     // object must not take its context away either.
     KRenderWindowGL *never = new KRenderWindowGL(true);
@@ -182,7 +182,7 @@ TEST_F(GlWindowCreateTest, WindowThatNeverSwitchedChangesNoModeWhenDeleted) {
     // TearDown checks the mode after the delete.
 }
 
-TEST_F(GlWindowCreateTest, DepthBufferRequestStillGivesAWorkingContext) {
+TEST_F(GlWindowCreateForegroundTest, DepthBufferRequestStillGivesAWorkingContext) {
     own = new KRenderWindowGL(true);
     ASSERT_TRUE(own->Create(200, 100, -1, true, "Depth"));
     PIXELFORMATDESCRIPTOR pfd;
@@ -192,7 +192,7 @@ TEST_F(GlWindowCreateTest, DepthBufferRequestStillGivesAWorkingContext) {
     EXPECT_TRUE(pfd.dwFlags & PFD_DOUBLEBUFFER);
 }
 
-TEST_F(GlWindowCreateTest, ChildWindowFillsItsParentAndCreateReturns) {
+TEST_F(GlWindowCreateForegroundTest, ChildWindowFillsItsParentAndCreateReturns) {
     HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
                                   400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent, nullptr);
@@ -219,7 +219,7 @@ TEST_F(GlWindowCreateTest, ChildWindowFillsItsParentAndCreateReturns) {
     SetForegroundWindow(window->GetWindowHandle());
 }
 
-TEST_F(GlWindowCreateTest, FailedWindowCreationReturnsFalseAndDeletesSafely) {
+TEST_F(GlWindowCreateForegroundTest, FailedWindowCreationReturnsFalseAndDeletesSafely) {
     own = new KRenderWindowGL(false);
     own->SetParentWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFF0000)));
     EXPECT_FALSE(own->Create(100, 100, -1, true, "No parent"));
@@ -231,7 +231,7 @@ TEST_F(GlWindowCreateTest, FailedWindowCreationReturnsFalseAndDeletesSafely) {
     EXPECT_EQ(ReadFileBytes("never.tga").size(), 0u);
 }
 
-TEST_F(GlWindowCreateTest, AcceleratorTestOnACreatedWindowMakesNoProbe) {
+TEST_F(GlWindowCreateForegroundTest, AcceleratorTestOnACreatedWindowMakesNoProbe) {
     const char *vendor = reinterpret_cast<const char *>(glGetString(GL_VENDOR));
     ASSERT_NE(vendor, nullptr);
     const bool software = strstr(vendor, "Microsoft Corporation") != nullptr;
@@ -243,7 +243,7 @@ TEST_F(GlWindowCreateTest, AcceleratorTestOnACreatedWindowMakesNoProbe) {
     EXPECT_EQ(wglGetCurrentContext(), windowContext);
 }
 
-TEST_F(GlWindowCreateTest, AcceleratorTestBeforeCreateProbesWithAHiddenWindow) {
+TEST_F(GlWindowCreateForegroundTest, AcceleratorTestBeforeCreateProbesWithAHiddenWindow) {
     own = new KRenderWindowGL(false);
     own->SetQuitRequested(true);
     EXPECT_TRUE(own->IsHardwareAccelerated()); // llvmpipe is not GDI's renderer
@@ -270,7 +270,7 @@ bool CountAll(KDisplayMode *) {
     return true;
 }
 
-TEST_F(GlWindowCreateTest, DisplayModeEnumeration) {
+TEST_F(GlWindowCreateForegroundTest, DisplayModeEnumeration) {
     DEVMODEA first;
     memset(&first, 0, sizeof first);
     first.dmSize = sizeof first;
@@ -299,7 +299,7 @@ TEST_F(GlWindowCreateTest, DisplayModeEnumeration) {
     notCreated.ForEachDisplayMode(nullptr);
 }
 
-TEST_F(GlWindowCreateTest, ClipRectSetsTheScissorBoxInOpenGLRows) {
+TEST_F(GlWindowCreateForegroundTest, ClipRectSetsTheScissorBoxInOpenGLRows) {
     window->SetClipRect(10, 20, 110, 220);
     GLint box[4];
     glGetIntegerv(GL_SCISSOR_BOX, box);

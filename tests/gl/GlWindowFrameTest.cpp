@@ -93,7 +93,7 @@ Mode CurrentMode() {
     return Mode{mode.dmPelsWidth, mode.dmPelsHeight};
 }
 
-class GlWindowFrameTest : public GlWindowTest {
+class GlWindowFrameForegroundTest : public GlWindowTest {
 protected:
     void SetUp() override {
         GlWindowTest::SetUp();
@@ -140,7 +140,7 @@ struct ViewCase {
     RECT expected; // where it lands
 };
 
-TEST_F(GlWindowFrameTest, ViewTurnsZoomsAndShiftsAboutTheWindowCentre) {
+TEST_F(GlWindowFrameForegroundTest, ViewTurnsZoomsAndShiftsAboutTheWindowCentre) {
     const ViewCase cases[] = {
         {0, 0, 0, 1, 400, 100, {400, 100, 410, 110}},
         {0, 0, 90, 1, 400, 100, {200, 290, 210, 300}},  // a quarter turn counter-clockwise
@@ -169,7 +169,7 @@ TEST_F(GlWindowFrameTest, ViewTurnsZoomsAndShiftsAboutTheWindowCentre) {
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
-TEST_F(GlWindowFrameTest, ClearingUsesTheClearColour) {
+TEST_F(GlWindowFrameForegroundTest, ClearingUsesTheClearColour) {
     window->SetClearColor(0, 1, 0, 1);
     window->SetView(0, 0, 45, 3, true);
     EXPECT_TRUE(SameColour(Frame::Read().At(0, 0), RgbOf(0x00FF00)));
@@ -183,7 +183,7 @@ struct BrightnessCase {
     int grey;
 };
 
-TEST_F(GlWindowFrameTest, BrightnessDarkensThePresentedFrame) {
+TEST_F(GlWindowFrameForegroundTest, BrightnessDarkensThePresentedFrame) {
     const BrightnessCase cases[] = {{0.25f, 64}, {0.5f, 128}, {1, 255}, {1.5f, 255}, {-1, 0}};
     for (const BrightnessCase &c : cases) {
         SCOPED_TRACE(c.brightness);
@@ -197,7 +197,7 @@ TEST_F(GlWindowFrameTest, BrightnessDarkensThePresentedFrame) {
     }
 }
 
-TEST_F(GlWindowFrameTest, FrameLimiterHoldsTheInterval) {
+TEST_F(GlWindowFrameForegroundTest, FrameLimiterHoldsTheInterval) {
     window->SetMaxFrameRate(3000);
     EXPECT_EQ(window->GetFrameInterval(), 0);
     window->SetMaxFrameRate(0);
@@ -211,7 +211,7 @@ TEST_F(GlWindowFrameTest, FrameLimiterHoldsTheInterval) {
     EXPECT_GE(g_glLastFlipTime - endOfFirst, 33u);
 }
 
-TEST_F(GlWindowFrameTest, SwapIntervalFollowsTheFrameRateSetting) {
+TEST_F(GlWindowFrameForegroundTest, SwapIntervalFollowsTheFrameRateSetting) {
     ASSERT_TRUE(window->HasSwapControl()); // Wine lists WGL_EXT_swap_control
     g_swapIntervalProc = RecordSwapInterval;
     window->FlipFrame(false, true);
@@ -228,7 +228,7 @@ TEST_F(GlWindowFrameTest, SwapIntervalFollowsTheFrameRateSetting) {
     EXPECT_EQ(g_intervals, std::vector<int>({1, 0, 1}));
 }
 
-TEST_F(GlWindowFrameTest, TerminateSetsTheFlagAndPostsQuit) {
+TEST_F(GlWindowFrameForegroundTest, TerminateSetsTheFlagAndPostsQuit) {
     MSG message;
     while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
@@ -256,7 +256,7 @@ bool CountingCallback(KWindowEvent *event) {
     return true;
 }
 
-TEST_F(GlWindowFrameTest, CloseAndDestroySetTheQuitFlagAndLeaveTheWindowOpen) {
+TEST_F(GlWindowFrameForegroundTest, CloseAndDestroySetTheQuitFlagAndLeaveTheWindowOpen) {
     HWND hwnd = window->GetWindowHandle();
     for (UINT message : {WM_CLOSE, WM_DESTROY}) {
         window->SetQuitRequested(false);
@@ -266,7 +266,7 @@ TEST_F(GlWindowFrameTest, CloseAndDestroySetTheQuitFlagAndLeaveTheWindowOpen) {
     }
 }
 
-TEST_F(GlWindowFrameTest, HookThatRefusesCloseKeepsTheFlagClearAndTheCallbackUncalled) {
+TEST_F(GlWindowFrameForegroundTest, HookThatRefusesCloseKeepsTheFlagClearAndTheCallbackUncalled) {
     g_hookCalls = g_callbackCalls = 0;
     g_stopMessage = WM_CLOSE;
     window->SetMessageHook(CountingHook);
@@ -277,7 +277,7 @@ TEST_F(GlWindowFrameTest, HookThatRefusesCloseKeepsTheFlagClearAndTheCallbackUnc
     EXPECT_EQ(g_callbackCalls, 0);
 }
 
-TEST_F(GlWindowFrameTest, WithoutCallbackTheHookStillSeesEveryMessage) {
+TEST_F(GlWindowFrameForegroundTest, WithoutCallbackTheHookStillSeesEveryMessage) {
     g_hookCalls = 0;
     g_stopMessage = 0;
     window->SetMessageHook(CountingHook);
@@ -289,7 +289,7 @@ TEST_F(GlWindowFrameTest, WithoutCallbackTheHookStillSeesEveryMessage) {
     EXPECT_TRUE(window->IsQuitRequested());
 }
 
-TEST_F(GlWindowFrameTest, WheelMessageReachesTheCallbackAndTheInput) {
+TEST_F(GlWindowFrameForegroundTest, WheelMessageReachesTheCallbackAndTheInput) {
     g_callbackCalls = 0;
     window->SetEventCallback(CountingCallback);
     g_wheelDelta = 0;
@@ -301,7 +301,7 @@ TEST_F(GlWindowFrameTest, WheelMessageReachesTheCallbackAndTheInput) {
     EXPECT_EQ(g_wheelDelta, -120);
 }
 
-TEST_F(GlWindowFrameTest, PaintInTheForegroundDrawsNothingInTheBackgroundAFrame) {
+TEST_F(GlWindowFrameForegroundTest, PaintInTheForegroundDrawsNothingInTheBackgroundAFrame) {
     HWND hwnd = window->GetWindowHandle();
     g_swapIntervalProc = RecordSwapInterval;
     ASSERT_EQ(GetForegroundWindow(), hwnd);
@@ -319,7 +319,7 @@ TEST_F(GlWindowFrameTest, PaintInTheForegroundDrawsNothingInTheBackgroundAFrame)
     DestroyWindow(helper);
 }
 
-TEST_F(GlWindowFrameTest, InactiveWaitReturnsOnceTheWindowIsInTheForeground) {
+TEST_F(GlWindowFrameForegroundTest, InactiveWaitReturnsOnceTheWindowIsInTheForeground) {
     HWND helper = ForegroundHelper();
     ASSERT_NE(GetForegroundWindow(), window->GetWindowHandle());
     g_bringBack = window->GetWindowHandle();
@@ -335,7 +335,7 @@ TEST_F(GlWindowFrameTest, InactiveWaitReturnsOnceTheWindowIsInTheForeground) {
     DestroyWindow(helper);
 }
 
-TEST_F(GlWindowFrameTest, DeactivationGivesTheDesktopItsModeAndActivationTakesItBack) {
+TEST_F(GlWindowFrameForegroundTest, DeactivationGivesTheDesktopItsModeAndActivationTakesItBack) {
     const Mode desktop = CurrentMode();
     KRenderWindowGL *full = new KRenderWindowGL(false);
     ASSERT_TRUE(full->Create(800, 600, 32, false, "Activation"));
@@ -373,7 +373,7 @@ struct SaveCase {
     int tolerance;
 };
 
-TEST_F(GlWindowFrameTest, SaveScreenWritesTheWholeWindowUprightInEachFormat) {
+TEST_F(GlWindowFrameForegroundTest, SaveScreenWritesTheWholeWindowUprightInEachFormat) {
     const SaveCase cases[] = {{0, K_IMAGE_BMP, "save.bmp", 0},
                               {1, K_IMAGE_JPG, "save.jpg", 8},
                               {2, K_IMAGE_TGA, "save.tga", 0},
@@ -401,7 +401,7 @@ TEST_F(GlWindowFrameTest, SaveScreenWritesTheWholeWindowUprightInEachFormat) {
     }
 }
 
-TEST_F(GlWindowFrameTest, SaveScreenDrawsTheGrabBackTenPixelsOff) {
+TEST_F(GlWindowFrameForegroundTest, SaveScreenDrawsTheGrabBackTenPixelsOff) {
     remove("nothing.xyz");
     DrawHalves();
     EXPECT_TRUE(window->SaveScreen("nothing.xyz", 7, 0, 0));
@@ -412,7 +412,7 @@ TEST_F(GlWindowFrameTest, SaveScreenDrawsTheGrabBackTenPixelsOff) {
     EXPECT_TRUE(SameColour(frame.At(15, 315), RgbOf(0x0000FF)));
 }
 
-TEST_F(GlWindowFrameTest, SaveScreenThumbnailShrinksTheWholeScreen) {
+TEST_F(GlWindowFrameForegroundTest, SaveScreenThumbnailShrinksTheWholeScreen) {
     remove("thumb.tga");
     DrawHalves();
     EXPECT_TRUE(window->SaveScreen("thumb.tga", 2, 200, 150));
@@ -446,7 +446,7 @@ void ReleaseLater(std::vector<WORD> keys, int delayMs) {
     }
 }
 
-TEST_F(GlWindowFrameTest, ShiftPrintScreenSavesThePresentedFrameOnce) {
+TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) {
     const int next = g_glScreenshotCounter + 1;
     remove(ScreenshotPath(next).c_str());
     ClearFrame(0xFFFFFF);
@@ -474,7 +474,7 @@ TEST_F(GlWindowFrameTest, ShiftPrintScreenSavesThePresentedFrameOnce) {
     EXPECT_EQ(g_glScreenshotCounter, next);
 }
 
-TEST_F(GlWindowFrameTest, ShiftF12SavesOncePerShiftPress) {
+TEST_F(GlWindowFrameForegroundTest, ShiftF12SavesOncePerShiftPress) {
     const int next = g_glScreenshotCounter + 1;
     remove(ScreenshotPath(next).c_str());
     remove(ScreenshotPath(next + 1).c_str());
@@ -494,7 +494,7 @@ TEST_F(GlWindowFrameTest, ShiftF12SavesOncePerShiftPress) {
     SendKey(VK_F12, true);
 }
 
-TEST_F(GlWindowFrameTest, SoftwareCursorIsDrawnAtThePointerBeforeThePresent) {
+TEST_F(GlWindowFrameForegroundTest, SoftwareCursorIsDrawnAtThePointerBeforeThePresent) {
     g_rendererKind = K_RENDERER_GL;
     KUserInput::FreeSoftwareCursor();
     ClearFrame(0x404040);
