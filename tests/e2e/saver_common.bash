@@ -24,6 +24,18 @@ export WENDMERE_CACHE=$WENDMERE_CACHE/e2e/$e2e_name
 mkdir -p "$WENDMERE_CACHE"
 W=$WENDMERE_WINE
 eval "$("$W" --env)"
+# The virtual desktop has the saver's own 800 x 600, as a screen the saver
+# switches to from its own size would. On a larger desktop the Direct3D
+# window is made centred and Wine moves it to 0, 0 only after its first
+# frames, so the first pointer position the saver sees is off by the
+# difference and the first small move would end it.
+desktops='HKCU\Software\Wine\Explorer\Desktops'
+if ! wine reg query "$desktops" /v Default 2>/dev/null | tr -d '\r' | grep -q '800x600$'; then
+    wine reg add "$desktops" /v Default /d 800x600 /f >/dev/null 2>&1
+    "$W" --stop
+    unset DISPLAY # the stopped Xvfb's; a fresh one comes with the restart
+    eval "$("$W" --env)"
+fi
 CONVERT=/usr/bin/convert
 IMPORT=/usr/bin/import
 [[ -x $CONVERT && -x $IMPORT ]] || fail "ImageMagick (package imagemagick) is missing"
@@ -35,6 +47,9 @@ cleanup() {
     for pid in "${saver_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # The prefix is this script's own: stopping its wineserver ends any saver
+    # a failed check left behind, so the next run starts clean.
+    "$W" --stop >/dev/null 2>&1 || true
     if [[ -n ${WENDMERE_E2E_KEEP:-} ]]; then
         echo "kept $scratch" >&2
     else
@@ -80,7 +95,8 @@ probe() { "$W" "$WENDMERE_TOOLS/WindowProbe.exe" "$@" | tr -d '\r'; }
 start_saver() {
     local dir=$1 log=$2
     shift 2
-    "$W" "$dir/wendmere.scr" "$@" </dev/null >"$log" 2>&1 &
+    "$W" "$WENDMERE_TOOLS/RunSaver.exe" "$(winepath -w "$dir/wendmere.scr" 2>/dev/null)" "$@" \
+        </dev/null >"$log" 2>&1 &
     saver_pid=$!
     saver_pids+=("$saver_pid")
 }

@@ -30,16 +30,6 @@ check_quotation "$scratch/first.png" $(quote_box "$first")
 check_address "$scratch/first.png"
 [[ $(colour_at "$scratch/first.png" 795 5) == black ]] || fail "the screen outside the picture is not black"
 
-if [[ $kind == d3d ]]; then
-    # Under Wine the Direct3D window is made centred on the 1024 x 768
-    # desktop, the mode switch puts the pointer at the desktop's centre
-    # (client 400, 300 then), and the window moves to 0, 0 only after the
-    # first frames. Back at screen 400, 300 the pointer is where the saver
-    # first saw it.
-    xdotool mousemove 400 300
-    sleep 0.5
-    running "$run" || fail "the pointer put back where the saver first saw it ended the saver"
-fi
 # Small moves, measured between two movement events, never add up.
 for _ in 1 2 3 4 5 6; do
     xdotool mousemove_relative -- 2 2
