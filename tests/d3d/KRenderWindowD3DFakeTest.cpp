@@ -108,7 +108,8 @@ TEST_F(D3DWindowFakeTest, FullScreenTakesExclusiveModeTheDisplayModeAndAFlipChai
 
     const DDSURFACEDESC2 *primary = Desc(DDSCAPS_PRIMARYSURFACE);
     ASSERT_NE(primary, nullptr);
-    EXPECT_EQ(primary->dwSize, 124u);
+    // 124 bytes on i686; the 64-bit layout is larger.
+    EXPECT_EQ(primary->dwSize, sizeof(DDSURFACEDESC2));
     EXPECT_EQ(primary->dwFlags, static_cast<DWORD>(DDSD_CAPS | DDSD_BACKBUFFERCOUNT));
     EXPECT_EQ(primary->dwBackBufferCount, 1u);
     EXPECT_EQ(primary->ddsCaps.dwCaps,

@@ -176,7 +176,7 @@ protected:
 
 // ---------------------------------------------------------------- creation
 
-TEST_F(D3DWindowTest, WindowedCreateMakesACentredWindowOfTheClassWithItsDevice) {
+TEST_F(D3DWindowTest, WindowedCreateMakesAWindowOfTheClassCentredOnTheDesktop) {
     Make(false, 320, 240, -1, true);
     ASSERT_TRUE(created);
     HWND handle = window->GetWindowHandle();
@@ -596,17 +596,16 @@ TEST_F(D3DWindowTest, LeftShiftWithPrintScreenSavesANumberedScreenshotAndWaitsFo
     press(VK_SNAPSHOT, false);
     ASSERT_TRUE(KUserInput::IsKeyDown(K_VK_SNAPSHOT));
     ASSERT_TRUE(KUserInput::IsKeyDown(K_VK_LSHIFT));
-    std::atomic<bool> released(false);
     std::thread releaser([&] {
         Sleep(300);
-        released = true;
         press(VK_SNAPSHOT, true);
         press(VK_LSHIFT, true);
     });
     window->FlipFrame(false, true);
-    const bool returnedAfterRelease = released;
+    // Returned only once both keys were up.
+    EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_SNAPSHOT));
+    EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_LSHIFT));
     releaser.join();
-    EXPECT_TRUE(returnedAfterRelease);
     EXPECT_TRUE(FileExists(first));
     int w = 0, h = 0;
     ReadSavedPixel(first, K_IMAGE_TGA, 0, 0, &w, &h);
@@ -738,10 +737,16 @@ TEST_F(D3DWindowTest, ProcessEventsDispatchesOneMessageAtATime) {
     window->SetMessageHook(Seen::Hook);
     PostMessageA(handle, WM_USER + 1, 0, 0);
     PostMessageA(handle, WM_USER + 2, 0, 0);
-    window->ProcessEvents();
-    EXPECT_TRUE(Seen::Hooked(WM_USER + 1));
+    // Other messages may come first; the call that takes the first posted
+    // one leaves the second queued.
+    for (int i = 0; i < 100 && !Seen::Hooked(WM_USER + 1); i++)
+        window->ProcessEvents();
+    ASSERT_TRUE(Seen::Hooked(WM_USER + 1));
     EXPECT_FALSE(Seen::Hooked(WM_USER + 2));
-    window->ProcessEvents();
+    MSG message;
+    EXPECT_TRUE(PeekMessageA(&message, handle, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+    for (int i = 0; i < 100 && !Seen::Hooked(WM_USER + 2); i++)
+        window->ProcessEvents();
     EXPECT_TRUE(Seen::Hooked(WM_USER + 2));
     window->SetMessageHook(nullptr);
 }
@@ -845,7 +850,7 @@ TEST_F(D3DWindowTest, ADisplayModeChangeBehindTheWindowsBackIsRebuiltWithItsPict
     EXPECT_EQ(box.Height(), 32);
 }
 
-TEST_F(D3DWindowTest, ALostSurfaceWhileQuitIsRequestedIsLeftAlone) {
+TEST_F(D3DWindowTest, AFullScreenLostSurfaceWhileQuitIsRequestedIsLeftAlone) {
     Make(false, 800, 600, 32, false);
     ASSERT_TRUE(created);
     IDirect3DDevice7 *before = KGraphicD3D::device;
