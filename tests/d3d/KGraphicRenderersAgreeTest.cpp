@@ -163,11 +163,8 @@ const Case kCases[] = {
 class RenderersAgreeTest : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite() {
-        d3dWindow = new KRenderWindowD3D(false);
-        if (!d3dWindow->Create(kWidth, kHeight, -1, true, "Direct3D")) {
-            delete d3dWindow;
-            d3dWindow = nullptr;
-        }
+        // The OpenGL window first: made after a Direct3D window of the same
+        // process, while other test programs make windows, its Create hung.
         glWindow = new KRenderWindowGL(false);
         if (!glWindow->Create(kWidth, kHeight, -1, true, "OpenGL")) {
             delete glWindow;
@@ -175,6 +172,11 @@ protected:
         } else {
             glDc = wglGetCurrentDC();
             glContext = wglGetCurrentContext();
+        }
+        d3dWindow = new KRenderWindowD3D(false);
+        if (!d3dWindow->Create(kWidth, kHeight, -1, true, "Direct3D")) {
+            delete d3dWindow;
+            d3dWindow = nullptr;
         }
         folder = new d3dtest::TempFolder;
         opaqueFile = folder->Path("opaque.bmp");
