@@ -163,6 +163,9 @@ bool KGraphicD3D::RestoreSurface() {
 }
 
 bool KGraphicD3D::BindIfNeeded() {
+    // An empty picture has nothing to bind (and no surface to test for loss).
+    if (!surface)
+        return false;
     if (surface == currentTexture)
         return true;
     if (!device || FAILED(device->SetTexture(0, surface)))

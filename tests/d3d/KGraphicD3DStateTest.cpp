@@ -200,6 +200,14 @@ TEST_F(PictureStateTest, RefusedBindingIsTriedAgainRatherThanCached) {
     EXPECT_EQ(KGraphicD3D::currentTexture, picture.surface);
 }
 
+TEST_F(PictureStateTest, EmptyPictureBindsNothing) {
+    Probe picture;
+    KGraphicD3D::currentTexture = backBuffer.get();
+    EXPECT_FALSE(picture.BindIfNeeded());
+    EXPECT_EQ(device.Count("SetTexture"), 0);
+    EXPECT_EQ(KGraphicD3D::currentTexture, backBuffer.get());
+}
+
 TEST_F(PictureStateTest, BindingALostSurfaceRestoresItAndTheNextBindUsesTheNewOne) {
     Probe picture;
     const std::string file = Write("a.bmp", K_IMAGE_BMP, Gradient(8, 8, false), false);
