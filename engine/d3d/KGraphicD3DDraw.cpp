@@ -11,8 +11,10 @@ namespace {
 
 // Row-vector product: a acts first.
 KMatrix4 Multiply(const KMatrix4 &a, const KMatrix4 &b) {
-    const float *pa = &a.m11;
-    const float *pb = &b.m11;
+    float pa[16];
+    float pb[16];
+    memcpy(pa, &a, sizeof pa);
+    memcpy(pb, &b, sizeof pb);
     float out[16];
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 4; ++col) {
@@ -135,8 +137,8 @@ void KGraphicD3D::DrawTexturedQuadF(int sx1, int sy1, int sx2, int sy2, float dx
     const float u2 = static_cast<float>(sx2) / textureWidth + texelOffsetU;
     const float v1 = static_cast<float>(sy1) / textureHeight + texelOffsetV;
     const float v2 = static_cast<float>(sy2) / textureHeight + texelOffsetV;
-    const float w = static_cast<float>(sx2 - sx1);
-    const float h = static_cast<float>(sy2 - sy1);
+    const float w = static_cast<float>(sx2) - static_cast<float>(sx1);
+    const float h = static_cast<float>(sy2) - static_cast<float>(sy1);
 
     // Texture coordinates of the four corners: top-left, top-right,
     // bottom-left, bottom-right.
