@@ -1,5 +1,6 @@
 // The renderer factory with the OpenGL renderer, and the software cursor
 // drawn through it.
+#include <string>
 #include <vector>
 
 #include "GlTestSupport.h"
@@ -20,7 +21,10 @@ protected:
         KImage image;
         std::vector<uint8_t> bgr(12 * 10 * 3, 0x80);
         ASSERT_TRUE(image.CreateFromArray(bgr.data(), 12, 10, 24, 36, false));
-        ASSERT_TRUE(image.Save("factory.png", K_IMAGE_PNG));
+        // A file of each test's own: test programs may run side by side.
+        file = std::string("factory-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+        ASSERT_TRUE(image.Save(file.c_str(), K_IMAGE_PNG));
     }
     void TearDown() override {
         g_rendererKind = savedKind;
@@ -29,6 +33,7 @@ protected:
         GlWindowTest::TearDown();
     }
     int savedKind = 0;
+    std::string file;
 };
 
 TEST_F(GlFactoryForegroundTest, OpenGLKindsMakeOpenGLWindowsAndPictures) {
@@ -43,7 +48,7 @@ TEST_F(GlFactoryForegroundTest, OpenGLKindsMakeOpenGLWindowsAndPictures) {
         EXPECT_NE(dynamic_cast<KGraphicGL *>(empty), nullptr);
         EXPECT_EQ(empty->GetWidth(), 0);
         delete empty;
-        KGraphic *loaded = KRenderFactory::LoadGraphic("factory.png");
+        KGraphic *loaded = KRenderFactory::LoadGraphic(file.c_str());
         if (kind == K_RENDERER_GL) {
             ASSERT_NE(dynamic_cast<KGraphicGL *>(loaded), nullptr);
             EXPECT_EQ(loaded->GetWidth(), 12);
@@ -85,7 +90,7 @@ TEST_F(GlFactoryForegroundTest, KindZeroMakesDirect3DObjects) {
 TEST_F(GlFactoryForegroundTest, WindowMadeByTheFactoryDrawsPicturesLoadedByIt) {
     KRenderWindow *made = KRenderFactory::CreateRenderWindow(K_RENDERER_GL, false);
     ASSERT_TRUE(made->Create(320, 240, -1, true, "Factory"));
-    KGraphic *picture = KRenderFactory::LoadGraphic("factory.png");
+    KGraphic *picture = KRenderFactory::LoadGraphic(file.c_str());
     ASSERT_NE(picture, nullptr);
     made->SetClearColor(0, 0, 0, 1);
     made->SetView(0, 0, 0, 1, true);

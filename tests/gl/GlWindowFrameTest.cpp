@@ -447,6 +447,9 @@ void ReleaseLater(std::vector<WORD> keys, int delayMs) {
 }
 
 TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) {
+    // Numbers of its own, so that a test program running beside this one in
+    // the same folder never writes the same file.
+    g_glScreenshotCounter = 100;
     const int next = g_glScreenshotCounter + 1;
     remove(ScreenshotPath(next).c_str());
     ClearFrame(0xFFFFFF);
@@ -475,6 +478,7 @@ TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) 
 }
 
 TEST_F(GlWindowFrameForegroundTest, ShiftF12SavesOncePerShiftPress) {
+    g_glScreenshotCounter = 200;
     const int next = g_glScreenshotCounter + 1;
     remove(ScreenshotPath(next).c_str());
     remove(ScreenshotPath(next + 1).c_str());
