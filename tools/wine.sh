@@ -12,12 +12,15 @@
 # Environment:
 #   WENDMERE_CACHE      folder holding the prefix (wine/prefix). Default: the
 #                       one recorded in PROGRAM's build folder (CMakeCache.txt),
-#                       else <repo>/build/cache.
+#                       else <repo>/build/cache. A folder nested in another
+#                       cache gets a hard-link copy of that cache's prefix.
+#   CTEST_RESOURCE_GROUP_0_DESKTOPS  set by ctest: the desktop (id:N) the test
+#                       holds; its prefix is <cache>/desktops/N.
 #   DISPLAY             used when set (use one display per cache). When unset,
 #                       one Xvfb (1024x768x24) is started per cache and lives as
 #                       long as the wineserver.
-#   WENDMERE_WINE_IDLE  seconds the wineserver and Xvfb stay after the last
-#                       program ends (default 120).
+#   WENDMERE_WINE_IDLE  seconds the wineserver, desktop and Xvfb stay after
+#                       the last program ends (default 120).
 #   WINEDEBUG           default -all; -all,err+module tells why a program
 #                       does not start, +debugstr shows OutputDebugStringA.
 #
@@ -25,8 +28,8 @@
 # unmanaged X windows (DestroyWindow would stall without a window manager)
 # and a 1024x768 virtual desktop, inside which display mode switches such as
 # 800x600x32 succeed. It is made after wine32 is installed and remade when the
-# Wine packages change. A persistent wineserver, warmed up once, makes each
-# program start in well under a second; calls in parallel are safe.
+# Wine packages change. A persistent wineserver with its desktop already up
+# makes each program start in well under a second; calls in parallel are safe.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -52,6 +55,7 @@ cache_of_program() {
 
 mode=run
 case ${1:-} in
+--supervise) mode=supervise ;; # internal: see start_supervisor
 --env) mode=env ;;
 --stop) mode=stop ;;
 "" | -h | --help)
@@ -65,6 +69,13 @@ if [[ -z $cache && $mode == run ]]; then
     cache=$(cache_of_program "$1" || true)
 fi
 cache=${cache:-$repo/build/cache}
+# Under ctest each test holds one of several desktops (RESOURCE_GROUPS
+# desktops:1): its own prefix (a hard-link copy), wineserver and Xvfb, so
+# that tests running side by side share no display mode, foreground window,
+# keyboard state or screen.
+if [[ ${CTEST_RESOURCE_GROUP_0_DESKTOPS:-} =~ id:([^,]+) ]]; then
+    cache=$cache/desktops/${BASH_REMATCH[1]}
+fi
 state=$cache/wine
 prefix=$state/prefix
 idle=${WENDMERE_WINE_IDLE:-120}
@@ -183,46 +194,103 @@ REG
     prefix_stamp >"$prefix/.wendmere-stamp"
 }
 
-# The supervisor owns the display and a persistent wineserver: it starts Xvfb
-# (unless DISPLAY is given), runs the wineserver in the foreground until it
-# has been idle for $idle seconds or is stopped, then takes Xvfb down with it.
-start_supervisor() {
-    rm -f "$state/display" "$state/xvfb.pid"
-    # fd 9 (the lock) must not leak into the long-lived processes.
-    setsid bash -c '
-        state=$1 idle=$2
-        # Descriptors inherited from the caller (ctest keeps a log and pipes
-        # open) would otherwise stay open for as long as the server runs.
-        for fd in /proc/$$/fd/*; do
-            fd=${fd##*/}
-            ((fd > 2)) && eval "exec $fd>&-"
-        done
-        xpid=
-        if [[ -z ${DISPLAY:-} ]]; then
-            rm -f "$state/displayfd"
-            Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/displayfd" &
-            xpid=$!
-            echo "$xpid" >"$state/xvfb.pid"
-            for ((i = 0; i < 100; i++)); do
-                [[ -s $state/displayfd ]] && break
-                sleep 0.1
-            done
-            [[ -s $state/displayfd ]] || { kill "$xpid"; exit 1; }
-            DISPLAY=:$(tr -d "[:space:]" <"$state/displayfd")
+# Processes other than the supervisor's own that run in this prefix: the
+# programs, and wine.sh calls about to start one. Wine's system processes
+# (services, explorer, the desktop keeper) run from C:\windows.
+prefix_busy() {
+    local f pid ppid cmd
+    while IFS= read -r f; do
+        pid=${f#/proc/}
+        pid=${pid%/environ}
+        [[ $pid == "$$" ]] && continue
+        ppid=$(awk '/^PPid:/ {print $2}' "/proc/$pid/status" 2>/dev/null) || continue
+        [[ $ppid == "$$" ]] && continue
+        cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || continue
+        [[ -z $cmd || $cmd == 'C:\windows\'* ]] && continue
+        return 0
+    done < <(grep -lzx "WINEPREFIX=$prefix" /proc/[0-9]*/environ 2>/dev/null)
+    return 1
+}
+
+# The supervisor (tools/wine.sh --supervise, in a session of its own) owns
+# the display and the wineserver of one cache: it starts Xvfb (unless DISPLAY
+# is given) and a persistent wineserver, brings the desktop up, and when no
+# program has run for $idle seconds takes them all down.
+#
+# The desktop is brought up here, with stdio detached, and kept up by an idle
+# cmd.exe: otherwise the first window of a program starts Wine's explorer,
+# which inherits the program's stdout and holds ctest's pipe open until the
+# desktop closes, a second after the program ends (or never, if a program
+# is always running).
+idle_enough() {
+    local used
+    used=$(stat -c %Y "$state/last-use" 2>/dev/null) || return 0
+    (($(date +%s) - used >= idle))
+}
+
+supervise() {
+    local fd
+    for fd in /proc/$$/fd/*; do
+        fd=${fd##*/}
+        ((fd > 2)) && eval "exec $fd>&-"
+    done
+    local xpid=
+    if [[ -z ${DISPLAY:-} ]]; then
+        rm -f "$state/displayfd"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/displayfd" &
+        xpid=$!
+        echo "$xpid" >"$state/xvfb.pid"
+        wait_for 10 test -s "$state/displayfd" || {
+            kill "$xpid"
+            exit 1
+        }
+        DISPLAY=:$(tr -d '[:space:]' <"$state/displayfd")
+    fi
+    export DISPLAY
+    echo "$DISPLAY" >"$state/display"
+
+    wineserver -f -p &
+    local spid=$!
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    # The desktop keeper: cmd.exe reading a pipe nobody writes to; it ends
+    # with the wineserver.
+    local fifo=$state/keeper.fifo
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    exec 4<>"$fifo"
+    wine cmd <&4 >/dev/null 2>&1 &
+    wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+    touch "$state/last-use" "$state/ready"
+    # From here on only the programs carry WINEPREFIX (see prefix_busy).
+    export -n WINEPREFIX
+
+    while kill -0 "$spid" 2>/dev/null; do
+        sleep 5
+        idle_enough || continue
+        prefix_busy && continue
+        # Under the lock no wine.sh is between its check and its program.
+        exec 8>"$state/lock"
+        if flock -w 5 8 && idle_enough && ! prefix_busy; then
+            WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+            wait "$spid" 2>/dev/null || true
         fi
-        echo "$DISPLAY" >"$state/display"
-        wineserver -f -p"$idle"
-        rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid"
-        [[ -z $xpid ]] || kill "$xpid" 2>/dev/null
-    ' wendmere-wine-supervisor "$state" "$idle" </dev/null >>"$state/supervisor.log" 2>&1 &
+        exec 8>&-
+    done
+    wait "$spid" 2>/dev/null || true
+    exec 4>&-
+    rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid" "$state/ready" "$fifo"
+    [[ -z $xpid ]] || kill "$xpid" 2>/dev/null || true
+}
+
+start_supervisor() {
+    rm -f "$state/display" "$state/xvfb.pid" "$state/ready"
+    env -u CTEST_RESOURCE_GROUP_0_DESKTOPS WENDMERE_CACHE="$cache" \
+        setsid "$repo/tools/wine.sh" --supervise wendmere-wine-supervisor \
+        </dev/null >>"$state/supervisor.log" 2>&1 &
     local pid=$!
     echo "$pid" >"$state/supervisor.pid"
-    wait_for 20 test -s "$state/display" || die "Xvfb did not start (see $state/supervisor.log)"
-    wait_for 20 pgrep -P "$pid" wineserver >/dev/null ||
-        die "the wineserver did not start (see $state/supervisor.log)"
-    # The first program starts Wine's background services, which inherit its
-    # stdio; with stdio detached they cannot hold a caller's pipe open.
-    DISPLAY=$(cat "$state/display") detached wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    wait_for 60 test -e "$state/ready" ||
+        die "the display or the wineserver did not start (see $state/supervisor.log)"
 }
 
 stop_supervisor() {
@@ -238,6 +306,11 @@ stop_supervisor() {
     rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid"
 }
 
+if [[ $mode == supervise ]]; then
+    supervise
+    exit 0
+fi
+
 exec 9>"$state/lock"
 flock 9
 if [[ $mode == stop ]]; then
@@ -250,6 +323,7 @@ if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(pre
 fi
 supervisor_alive || start_supervisor
 display=${DISPLAY:-$(cat "$state/display")}
+touch "$state/last-use"
 exec 9>&-
 
 if [[ $mode == env ]]; then
