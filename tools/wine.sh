@@ -267,7 +267,10 @@ supervise() {
     while kill -0 "$spid" 2>/dev/null; do
         sleep 5
         idle_enough || continue
-        prefix_busy && continue
+        if prefix_busy; then
+            touch "$state/last-use"
+            continue
+        fi
         # Under the lock no wine.sh is between its check and its program.
         exec 8>"$state/lock"
         if flock -w 5 8 && idle_enough && ! prefix_busy; then
