@@ -555,7 +555,7 @@ TEST_F(GlPictureLoadForegroundTest, LoadsResetFilteringToNearestAndApplyTheWrapS
     EXPECT_EQ(TextureParameter(picture, GL_TEXTURE_WRAP_S), GL_CLAMP);
 }
 
-// Damaged files: every load returns what the spec promises (false only when
+// Damaged files: every load returns what it promises (false only when
 // nothing could be read), the picture has the size the decoder reports, and
 // drawing it is safe.
 struct DamagedCase {
