@@ -128,6 +128,11 @@ bool KRenderWindowD3D::MakeWindow(DWORD windowedStyle, DWORD fullscreenStyle, in
     const int outerWidth = outer.right - outer.left;
     const int outerHeight = outer.bottom - outer.top;
 
+    // Read before the window exists, while it cannot yet have skewed the
+    // platform's idea of the pointer (see CoverScreen).
+    POINT pointer = {0, 0};
+    const bool pointerKnown = GetCursorPos(&pointer) != FALSE;
+
     if (parentWindow) {
         window = CreateWindowExA(0, kD3DWindowClassName, title, style, 0, 0, width, height,
                                  parentWindow, nullptr, instance, nullptr);
@@ -143,7 +148,31 @@ bool KRenderWindowD3D::MakeWindow(DWORD windowedStyle, DWORD fullscreenStyle, in
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     KUserInput::Init(window);
-    return InitDirectX();
+    if (!InitDirectX())
+        return false;
+    if (fullscreen && !parentWindow)
+        CoverScreen(pointerKnown ? &pointer : nullptr);
+    return true;
+}
+
+void KRenderWindowD3D::CoverScreen(const POINT *pointer) {
+    // The window was made centred on the desktop as it was before the mode
+    // change; it now covers the new screen. Exclusive mode set the z-order,
+    // which stays.
+    SetWindowPos(window, nullptr, 0, 0, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    if (!pointer)
+        return;
+    // Under Wine, pointer events that the X server sent while the window was
+    // still centred are read against its new place: for a moment the pointer
+    // seems off by the window's old offset, and the saver would end on the
+    // first small move. Those events are taken in here (no message is
+    // handled), and a pointer put back where it was makes Wine drop any older
+    // one still to come.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    POINT now;
+    if (GetCursorPos(&now) && (now.x != pointer->x || now.y != pointer->y))
+        SetCursorPos(pointer->x, pointer->y);
 }
 
 bool KRenderWindowD3D::SwitchDisplayMode(int16_t bitsPerPixel) {

@@ -86,6 +86,9 @@ private:
     // The two share everything but the style and the title copy.
     bool MakeWindow(DWORD windowedStyle, DWORD fullscreenStyle, int16_t bitsPerPixel,
                     const char *title);
+    // Full screen, once the mode is set: the window over the whole new
+    // screen and the pointer (read before the window was made) put back.
+    void CoverScreen(const POINT *pointer);
     bool InitDirectX();
     bool InitWindowedSurfaces();
     bool InitFullscreenSurfaces();

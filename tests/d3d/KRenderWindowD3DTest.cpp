@@ -22,6 +22,8 @@
 #include "KSystem.h"
 #include "KUserInput.h"
 
+#include "../engine/TestInput.h"
+
 namespace {
 
 // The back buffer's pixels as 0xRRGGBB, rows from the top.
@@ -237,6 +239,78 @@ TEST_F(D3DWindowTest, TheScreensaversFullScreenCallTakesTheDisplayTo800x600x32) 
     window->FlipFrame(false, true);
     EXPECT_FALSE(window->IsQuitRequested());
 }
+
+// Two roads to a full-screen window: Create itself, or a windowed one
+// switched over.
+struct FullScreenRoad {
+    const char *name;
+    bool throughSetFullscreen;
+};
+
+class D3DFullScreenPointerTest : public D3DWindowTest,
+                                 public testing::WithParamInterface<FullScreenRoad> {};
+
+TEST_P(D3DFullScreenPointerTest, TheClientAreaIsTheNewScreenAndThePointerReadsTrueFromTheStart) {
+    InputLock lock;
+    // The window is made centred on the larger desktop (at 112, 84), then
+    // the mode changes under it.
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+    // Over the centred window and inside the new screen.
+    ASSERT_TRUE(MovePointerTo(400, 300));
+
+    window = new KRenderWindowD3D(false);
+    if (GetParam().throughSetFullscreen) {
+        ASSERT_TRUE(window->Create(800, 600, 32, true, "windowed first"));
+        ASSERT_TRUE(window->SetFullscreen(true));
+    } else {
+        ASSERT_TRUE(window->Create(800, 600, 32, false, "Ambergate."));
+    }
+    HWND handle = window->GetWindowHandle();
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+    RECT client;
+    GetClientRect(handle, &client);
+    POINT topLeft = {0, 0};
+    POINT bottomRight = {client.right, client.bottom};
+    ClientToScreen(handle, &topLeft);
+    ClientToScreen(handle, &bottomRight);
+    EXPECT_EQ(topLeft.x, 0);
+    EXPECT_EQ(topLeft.y, 0);
+    EXPECT_EQ(bottomRight.x, 800);
+    EXPECT_EQ(bottomRight.y, 600);
+
+    // The first frames, with every queued message handled: the pointer,
+    // which has not moved, is never seen anywhere else (the saver ends on a
+    // jump of more than a few pixels).
+    const DWORD end = GetTickCount() + 500;
+    int frame = 0;
+    do {
+        window->FlipFrame(false, true);
+        PumpMessages(10);
+        const int x = KUserInput::GetMouseX();
+        const int y = KUserInput::GetMouseY();
+        ASSERT_TRUE(x == 400 && y == 300)
+            << GetParam().name << ": frame " << frame << " sees the pointer at " << x << ", " << y;
+        frame++;
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+
+    // A real move reads the same in client and screen coordinates.
+    ASSERT_TRUE(MovePointerTo(250, 150));
+    PumpMessages(50);
+    POINT screen;
+    GetCursorPos(&screen);
+    EXPECT_EQ(screen.x, 250);
+    EXPECT_EQ(screen.y, 150);
+    EXPECT_EQ(KUserInput::GetMouseX(), 250) << GetParam().name;
+    EXPECT_EQ(KUserInput::GetMouseY(), 150) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, D3DFullScreenPointerTest,
+                         testing::Values(FullScreenRoad{"Create", false},
+                                         FullScreenRoad{"SetFullscreen", true}),
+                         [](const testing::TestParamInfo<FullScreenRoad> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(D3DWindowTest, ARefusedDesktopDepthChangeLeavesTheDepthAndCreateGoesOn) {
     // Wine refuses a request that names the depth alone; the window carries on.
