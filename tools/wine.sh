@@ -285,15 +285,25 @@ supervise() {
     [[ -z $xpid ]] || kill "$xpid" 2>/dev/null || true
 }
 
+# Under a heavy parallel start a fresh desktop can take long, and a
+# supervisor that gave up may leave Wine processes behind that block the
+# next one: clear the prefix's leftovers first and try twice.
 start_supervisor() {
-    rm -f "$state/display" "$state/xvfb.pid" "$state/ready"
-    env -u CTEST_RESOURCE_GROUP_0_DESKTOPS WENDMERE_CACHE="$cache" \
-        setsid "$repo/tools/wine.sh" --supervise wendmere-wine-supervisor \
-        </dev/null >>"$state/supervisor.log" 2>&1 &
-    local pid=$!
-    echo "$pid" >"$state/supervisor.pid"
-    wait_for 60 test -e "$state/ready" ||
-        die "the display or the wineserver did not start (see $state/supervisor.log)"
+    local attempt pid
+    for attempt in 1 2; do
+        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+        rm -f "$state/display" "$state/xvfb.pid" "$state/ready"
+        env -u CTEST_RESOURCE_GROUP_0_DESKTOPS WENDMERE_CACHE="$cache" \
+            setsid "$repo/tools/wine.sh" --supervise wendmere-wine-supervisor \
+            </dev/null >>"$state/supervisor.log" 2>&1 &
+        pid=$!
+        echo "$pid" >"$state/supervisor.pid"
+        wait_for 120 test -e "$state/ready" && return 0
+        echo "wine.sh: the display or the wineserver did not start (attempt $attempt)" >&2
+        kill -- "-$pid" 2>/dev/null || true
+        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    done
+    die "the display or the wineserver did not start (see $state/supervisor.log)"
 }
 
 stop_supervisor() {
