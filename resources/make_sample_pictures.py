@@ -110,10 +110,10 @@ PICTURES = [
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for number, spec in enumerate(PICTURES, start=1):
-        pixels = paint(**spec)
+    for number, layout in enumerate(PICTURES, start=1):
+        pixels = paint(**layout)
         with tempfile.NamedTemporaryFile(suffix=".ppm", delete=False) as f:
-            f.write(b"P6 %d %d 255\n" % (spec["width"], spec["height"]))
+            f.write(b"P6 %d %d 255\n" % (layout["width"], layout["height"]))
             f.write(pixels)
             ppm = f.name
         try:

@@ -179,7 +179,7 @@ Bytes Garbage(size_t n) {
 // ---------------------------------------------------------------- PNG
 
 Bytes Png(int width = 8, int height = 64) {
-    PngSpec s;
+    PngLayout s;
     s.width = width;
     s.height = height;
     s.colorType = PNG_COLOR_TYPE_RGB;

@@ -13,7 +13,7 @@ namespace {
 
 struct PngCase {
     const char *name;
-    PngSpec spec;
+    PngLayout layout;
     Picture expected;
     int bpp;
     bool alpha;
@@ -36,8 +36,8 @@ Bytes PackBits(const std::vector<int> &samples, int depth) {
     return row;
 }
 
-PngSpec Base(int w, int h, int colorType, int depth, bool interlaced = false) {
-    PngSpec s;
+PngLayout Base(int w, int h, int colorType, int depth, bool interlaced = false) {
+    PngLayout s;
     s.width = w;
     s.height = h;
     s.colorType = colorType;
@@ -48,7 +48,7 @@ PngSpec Base(int w, int h, int colorType, int depth, bool interlaced = false) {
 
 PngCase Truecolour(const char *name, int depth, bool alpha, bool interlaced) {
     Picture p = Gradient(9, 7, alpha);
-    PngSpec s =
+    PngLayout s =
         Base(9, 7, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, depth, interlaced);
     for (int y = 0; y < p.height; ++y) {
         Bytes row;
@@ -68,7 +68,7 @@ PngCase Truecolour(const char *name, int depth, bool alpha, bool interlaced) {
 PngCase Grey(const char *name, int depth, bool alpha) {
     int levels = depth >= 8 ? 256 : 1 << depth;
     Picture p(11, 4);
-    PngSpec s = Base(11, 4, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, depth);
+    PngLayout s = Base(11, 4, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, depth);
     for (int y = 0; y < p.height; ++y) {
         std::vector<int> samples;
         Bytes row;
@@ -91,7 +91,7 @@ PngCase Grey(const char *name, int depth, bool alpha) {
 
 PngCase Palette(const char *name, int depth, bool withTrns, bool interlaced) {
     int count = (1 << depth) < 200 ? 1 << depth : 200;
-    PngSpec s = Base(13, 6, PNG_COLOR_TYPE_PALETTE, depth, interlaced);
+    PngLayout s = Base(13, 6, PNG_COLOR_TYPE_PALETTE, depth, interlaced);
     for (int i = 0; i < count; ++i) {
         s.palette.push_back(Rgba((i * 31) % 256, (i * 7 + 9) % 256, 255 - i));
         if (withTrns && i < 3)
@@ -115,7 +115,7 @@ PngCase Palette(const char *name, int depth, bool withTrns, bool interlaced) {
 
 PngCase ColourKey(const char *name, bool grey) {
     Picture p(6, 5);
-    PngSpec s = Base(6, 5, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, 8);
+    PngLayout s = Base(6, 5, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, 8);
     s.hasTransColor = true;
     s.transGrey = 60;
     s.transRed = 60, s.transGreen = 70, s.transBlue = 80;
@@ -167,7 +167,7 @@ class KImagePngTest : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(KImagePngTest, DecodesEveryPixel) {
     const PngCase &c = GetParam();
-    KImage image = Decode(PngFile(c.spec), K_IMAGE_PNG);
+    KImage image = Decode(PngFile(c.layout), K_IMAGE_PNG);
     EXPECT_TRUE(SamePixels(image, c.expected, 0, true));
     EXPECT_EQ(c.bpp, image.GetBpp());
     EXPECT_EQ(c.alpha, image.HasAlpha());
@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Variants, KImagePngTest, ::testing::ValuesIn(Cases()),
 TEST(KImagePng, FullyTransparentAlphaIsKept) {
     // Unlike a 32-bit BMP, a PNG says it has alpha: alpha 0 everywhere stays.
     PngCase c = Truecolour("clear", 8, true, false);
-    for (Bytes &row : c.spec.rows)
+    for (Bytes &row : c.layout.rows)
         for (size_t i = 3; i < row.size(); i += 4)
             row[i] = 0;
-    KImage image = Decode(PngFile(c.spec), K_IMAGE_PNG);
+    KImage image = Decode(PngFile(c.layout), K_IMAGE_PNG);
     ASSERT_TRUE(image.HasAlpha());
     EXPECT_EQ(0, image.GetPixelColor(2, 2).alpha);
 }

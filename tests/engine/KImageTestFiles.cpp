@@ -444,7 +444,7 @@ void PngNoFlush(png_structp) {}
 
 } // namespace
 
-Bytes PngFile(const PngSpec &s) {
+Bytes PngFile(const PngLayout &s) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

@@ -99,7 +99,7 @@ Bytes GifWithCodes(int width, int height, const std::vector<KImageColor> &palett
                    const std::vector<int> &codes, const std::vector<int> &bits);
 
 // PNG through libpng from raw rows as libpng takes them.
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int colorType = 0;
@@ -111,7 +111,7 @@ struct PngSpec {
     bool hasTransColor = false;        // tRNS for grey / RGB
     uint16_t transGrey = 0, transRed = 0, transGreen = 0, transBlue = 0;
 };
-Bytes PngFile(const PngSpec &spec);
+Bytes PngFile(const PngLayout &layout);
 
 // JPEG through libjpeg from raw samples (rows from the top).
 Bytes JpegFile(int width, int height, int components, int colorSpace, const Bytes &samples,
