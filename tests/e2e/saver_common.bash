@@ -24,14 +24,12 @@ export WENDMERE_CACHE=$WENDMERE_CACHE/e2e/$e2e_name
 mkdir -p "$WENDMERE_CACHE"
 W=$WENDMERE_WINE
 eval "$("$W" --env)"
-# The virtual desktop has the saver's own 800 x 600, as a screen the saver
-# switches to from its own size would. On a larger desktop the Direct3D
-# window is made centred and Wine moves it to 0, 0 only after its first
-# frames, so the first pointer position the saver sees is off by the
-# difference and the first small move would end it.
+# The virtual desktop is the project's 1024 x 768: larger than the saver's
+# 800 x 600, so the saver changes the display mode, as on most screens. A
+# prefix that an earlier run gave another size gets this one back.
 desktops='HKCU\Software\Wine\Explorer\Desktops'
-if ! wine reg query "$desktops" /v Default 2>/dev/null | tr -d '\r' | grep -q '800x600$'; then
-    wine reg add "$desktops" /v Default /d 800x600 /f >/dev/null 2>&1
+if ! wine reg query "$desktops" /v Default 2>/dev/null | tr -d '\r' | grep -q '1024x768$'; then
+    wine reg add "$desktops" /v Default /d 1024x768 /f >/dev/null 2>&1
     "$W" --stop
     unset DISPLAY # the stopped Xvfb's; a fresh one comes with the restart
     eval "$("$W" --env)"
