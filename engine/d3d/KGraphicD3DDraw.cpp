@@ -9,26 +9,6 @@
 
 namespace {
 
-// Row-vector product: a acts first.
-KMatrix4 Multiply(const KMatrix4 &a, const KMatrix4 &b) {
-    float pa[16];
-    float pb[16];
-    memcpy(pa, &a, sizeof pa);
-    memcpy(pb, &b, sizeof pb);
-    float out[16];
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += pa[row * 4 + k] * pb[k * 4 + col];
-            out[row * 4 + col] = sum;
-        }
-    }
-    KMatrix4 result;
-    memcpy(&result, out, sizeof result);
-    return result;
-}
-
 KMatrix4 Translation(float x, float y) {
     KMatrix4 m;
     MakeTranslationMatrix(&m, x, y, 0.0f);
@@ -130,7 +110,7 @@ void KGraphicD3D::DrawTexturedQuadF(int sx1, int sy1, int sx2, int sy2, float dx
         return;
 
     const KMatrix4 saved = GetWorld(device);
-    SetWorld(device, Multiply(saved, Translation(dx, 1.0f - dy)));
+    SetWorld(device, MultiplyMatrix(saved, Translation(dx, 1.0f - dy)));
 
     const D3DCOLOR colour = DrawColour();
     const float u1 = static_cast<float>(sx1) / textureWidth + texelOffsetU;
@@ -212,9 +192,10 @@ void KGraphicD3D::BlitRotoZoom(float sx1, float sy1, float sx2, float sy2, int16
     const float hh = (sy2 - sy1) / 2.0f;
     const KMatrix4 saved = GetWorld(device);
     const KMatrix4 current = GetWorld(device);
-    SetWorld(device, Multiply(Multiply(Multiply(Translation(-hw, hh), Rotation(angle)),
-                                       Scaling(zoom, zoom)),
-                              current));
+    SetWorld(device,
+             MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
+                                           Scaling(zoom, zoom)),
+                            current));
     drawAlpha = 1.0f;
     Blit(sx1, sy1, sx2, sy2, TruncateToInt16(hw * zoom + dx), TruncateToInt16(hh * zoom + dy),
          mirrorX, mirrorY);
@@ -229,9 +210,10 @@ void KGraphicD3D::BlitRotoZoomF(float sx1, float sy1, float sx2, float sy2, floa
     const float hh = (sy2 - sy1) / 2.0f;
     const KMatrix4 saved = GetWorld(device);
     const KMatrix4 current = GetWorld(device);
-    SetWorld(device, Multiply(Multiply(Multiply(Translation(-hw, hh), Rotation(angle)),
-                                       Scaling(zoom, zoom)),
-                              current));
+    SetWorld(device,
+             MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
+                                           Scaling(zoom, zoom)),
+                            current));
     drawAlpha = 1.0f;
     BlitF(sx1, sy1, sx2, sy2, hw * zoom + dx, hh * zoom + dy, mirrorX, mirrorY);
     SetWorld(device, saved);
@@ -248,8 +230,8 @@ void KGraphicD3D::BlitAlphaRotoZoom(float sx1, float sy1, float sx2, float sy2, 
     const float px = (sx2 - sx1) / 2.0f + centreX;
     const float py = (sy2 - sy1) / 2.0f + centreY;
     const KMatrix4 saved = GetWorld(device);
-    SetWorld(device, Multiply(Multiply(Translation(-px, py), Rotation(angle)),
-                              Scaling(zoom * scaleX, zoom * scaleY)));
+    SetWorld(device, MultiplyMatrix(MultiplyMatrix(Translation(-px, py), Rotation(angle)),
+                                    Scaling(zoom * scaleX, zoom * scaleY)));
     drawAlpha = alpha;
     BlitAlpha(sx1, sy1, sx2, sy2, TruncateToInt16(dx + px), TruncateToInt16(dy + py), mirrorX,
               mirrorY);
@@ -265,8 +247,8 @@ void KGraphicD3D::BlitAlphaRotoZoomF(float sx1, float sy1, float sx2, float sy2,
     const float px = (sx2 - sx1) / 2.0f + centreX;
     const float py = (sy2 - sy1) / 2.0f + centreY;
     const KMatrix4 saved = GetWorld(device);
-    SetWorld(device,
-             Multiply(Multiply(Translation(-px, py), Rotation(angle)), Scaling(zoom, zoom)));
+    SetWorld(device, MultiplyMatrix(MultiplyMatrix(Translation(-px, py), Rotation(angle)),
+                                    Scaling(zoom, zoom)));
     drawAlpha = alpha;
     BlitAlphaF(sx1, sy1, sx2, sy2, dx + px, dy + py, mirrorX, mirrorY);
     drawAlpha = 1.0f;
@@ -292,7 +274,8 @@ void KGraphicD3D::BlitStretch(float sx1, float sy1, float sx2, float sy2, float 
     }
     const KMatrix4 saved = GetWorld(device);
     const KMatrix4 current = GetWorld(device);
-    SetWorld(device, Multiply(Multiply(Translation(-px, py), Rotation(angle)), current));
+    SetWorld(device,
+             MultiplyMatrix(MultiplyMatrix(Translation(-px, py), Rotation(angle)), current));
     drawAlpha = alpha;
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     DrawStretchedQuad(sx1, sy1, sx2, sy2, dx1 + px, dy1 + py, dx2 + px, dy2 + py);
@@ -314,7 +297,7 @@ void KGraphicD3D::DrawStretchedQuad(float sx1, float sy1, float sx2, float sy2, 
         return;
 
     const KMatrix4 current = GetWorld(device);
-    SetWorld(device, Multiply(current, Translation(x1 + 0.5f, -(y1 + 0.5f))));
+    SetWorld(device, MultiplyMatrix(current, Translation(x1 + 0.5f, -(y1 + 0.5f))));
 
     const D3DCOLOR colour = DrawColour();
     const float u1 = sx1 / textureWidth + texelOffsetU;
@@ -358,10 +341,11 @@ void KGraphicD3D::BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t 
 
     const KMatrix4 current = GetWorld(device);
     const int16_t minusY = static_cast<int16_t>(static_cast<uint16_t>(-static_cast<int>(y)));
-    SetWorld(device, Multiply(Multiply(Multiply(Translation(-hw, hh), Rotation(angle)),
-                                       Translation(static_cast<float>(x) + hw,
-                                                   static_cast<float>(minusY) - hh)),
-                              current));
+    SetWorld(device,
+             MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
+                                           Translation(static_cast<float>(x) + hw,
+                                                       static_cast<float>(minusY) - hh)),
+                            current));
 
     const D3DCOLOR colour = PackColour(1.0f, 1.0f, 1.0f, drawAlpha);
     const float w = static_cast<float>(width);

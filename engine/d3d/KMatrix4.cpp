@@ -69,3 +69,22 @@ void MakeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, floa
     ComputeOrthoMatrix(&temporary, width, height, zNear, zFar);
     memcpy(out, &temporary, sizeof(temporary));
 }
+
+KMatrix4 MultiplyMatrix(const KMatrix4 &a, const KMatrix4 &b) {
+    float pa[16];
+    float pb[16];
+    memcpy(pa, &a, sizeof pa);
+    memcpy(pb, &b, sizeof pb);
+    float out[16];
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += pa[row * 4 + k] * pb[k * 4 + col];
+            out[row * 4 + col] = sum;
+        }
+    }
+    KMatrix4 product;
+    memcpy(&product, out, sizeof product);
+    return product;
+}

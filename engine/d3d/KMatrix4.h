@@ -22,3 +22,5 @@ void MakeRotationZMatrix(KMatrix4 *out, float degrees);
 // -height/2..height/2 map to -1..1, z in zNear..zFar to 0..1.
 void MakeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, float zFar);
 KMatrix4 *ComputeOrthoMatrix(KMatrix4 *out, float width, float height, float zNear, float zFar);
+// The product a x b: with row vectors, a acts first.
+KMatrix4 MultiplyMatrix(const KMatrix4 &a, const KMatrix4 &b);

@@ -23,22 +23,6 @@ char g_d3dScreenshotName[32];
 // due, so the application's loop does not spin.
 const DWORD kRetryWaitMs = 10;
 
-KMatrix4 Multiply(const KMatrix4 &a, const KMatrix4 &b) {
-    const float *x = &a.m11;
-    const float *y = &b.m11;
-    KMatrix4 product;
-    float *out = &product.m11;
-    for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; k++)
-                sum += x[i * 4 + k] * y[k * 4 + j];
-            out[i * 4 + j] = sum;
-        }
-    }
-    return product;
-}
-
 D3DMATRIX *AsD3D(KMatrix4 *matrix) {
     return reinterpret_cast<D3DMATRIX *>(matrix);
 }
@@ -96,7 +80,8 @@ void KRenderWindowD3D::SetView(float offsetX, float offsetY, float angle, float 
     MakeRotationZMatrix(&rotation, angle);
     MakeScalingMatrix(&scaling, zoom, zoom, 0.0f);
     MakeTranslationMatrix(&offset, offsetX, offsetY, 0.0f);
-    KMatrix4 view = Multiply(Multiply(Multiply(centre, rotation), scaling), offset);
+    KMatrix4 view =
+        MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(centre, rotation), scaling), offset);
     device->SetTransform(D3DTRANSFORMSTATE_VIEW, AsD3D(&view));
 }
 

@@ -27,19 +27,6 @@ void ExpectElements(const KMatrix4 &m, const float (&expected)[16]) {
         EXPECT_EQ(Elements(m)[i], expected[i]) << "m" << i / 4 + 1 << i % 4 + 1;
 }
 
-KMatrix4 Multiply(const KMatrix4 &a, const KMatrix4 &b) {
-    KMatrix4 r;
-    float *out = &r.m11;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += Elements(a)[row * 4 + k] * Elements(b)[k * 4 + col];
-            out[row * 4 + col] = sum;
-        }
-    return r;
-}
-
 // The row vector (x, y, 0, 1) times the matrix, x and y of the result.
 void Transform(const KMatrix4 &m, float x, float y, float *outX, float *outY) {
     *outX = x * m.m11 + y * m.m21 + m.m41;
@@ -138,11 +125,11 @@ TEST(KMatrix4Test, ProductsActLeftFirst) {
     MakeTranslationMatrix(&translate, 5, -7, 0);
     float x, y;
     // Translation on the right: the rotated results move by (5, -7).
-    Transform(Multiply(rotate, translate), 1, 0, &x, &y);
+    Transform(MultiplyMatrix(rotate, translate), 1, 0, &x, &y);
     EXPECT_NEAR(x, 5, 1e-5);
     EXPECT_NEAR(y, -6, 1e-5);
     // Translation on the left: the point moves first, then turns.
-    Transform(Multiply(translate, rotate), 1, 0, &x, &y);
+    Transform(MultiplyMatrix(translate, rotate), 1, 0, &x, &y);
     EXPECT_NEAR(x, 7, 1e-5);
     EXPECT_NEAR(y, 6, 1e-5);
 }
