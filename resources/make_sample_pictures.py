@@ -1,20 +1,19 @@
 #!/usr/bin/env python3
-"""Paints the sample slideshow pictures, data/images/1.jpg to 5.jpg, from
-numbers alone: skies, hills, water and stars drawn with gradients, sines and
-a fixed random seed, so every run paints the same pictures. The JPEG files
-are written by Debian's ImageMagick (/usr/bin/convert, package imagemagick)
-from a PPM this script makes. Run it again after a change and commit the
-pictures: the build copies them as they are.
+"""Paints the sample slideshow pictures, 1.jpg to 5.jpg, into the folder
+given as the first argument (the build's dist/data/images by way of its
+sample-images folder), from numbers alone: skies, hills, water and stars
+drawn with gradients, sines and a fixed random seed, so every run paints the
+same pictures. The JPEG files are written by Debian's ImageMagick
+(/usr/bin/convert, package imagemagick) from a PPM this script makes.
 """
 
 import math
 import os
 import random
 import subprocess
+import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "data", "images")
 CONVERT = "/usr/bin/convert"
 
 
@@ -109,7 +108,10 @@ PICTURES = [
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_sample_pictures.py OUTPUT_FOLDER")
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
     for number, layout in enumerate(PICTURES, start=1):
         pixels = paint(**layout)
         with tempfile.NamedTemporaryFile(suffix=".ppm", delete=False) as f:
@@ -117,7 +119,7 @@ def main():
             f.write(pixels)
             ppm = f.name
         try:
-            target = os.path.join(OUT, "%d.jpg" % number)
+            target = os.path.join(out, "%d.jpg" % number)
             subprocess.run([CONVERT, ppm, "-strip", "-quality", "88", target], check=True)
         finally:
             os.unlink(ppm)

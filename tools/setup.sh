@@ -16,7 +16,7 @@ packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     mingw-w64-tools libz-mingw-w64-dev nasm cmake ninja-build dpkg-dev googletest
     xvfb xauth x11-utils xdotool wine wine64 wine32:i386
-    fonts-dejavu-core imagemagick
+    fonts-dejavu-core imagemagick python3
 )
 src_list=/etc/apt/sources.list.d/wendmere-deb-src.sources
 
