@@ -1,5 +1,6 @@
 #include "KTextLayout.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,34 @@ int NextLineTop(float lineHeight, float lineSpacing, int y) {
     return (int)(lineHeight + lineSpacing + (float)y);
 }
 
+// The line walk both paragraph forms share: breaks a working copy of text
+// into lines of at most width and hands each non-empty one, copied into a
+// line buffer, to place(line, y, last, newlineSeen); line boxes are
+// lineHeight + lineSpacing apart. Returns the y below the last line.
+template <typename PlaceLine>
+int ForEachLine(const KTextLayout &layout, const char *text, int width, int y, float spacing,
+                float lineHeight, float lineSpacing, PlaceLine place) {
+    char copy[KTextLayout::kTextBufferSize];
+    CopyText(copy, text);
+    KLineSpan span = {0, 0, false};
+    for (;;) {
+        bool last = layout.NextLine(copy, width, &span, spacing);
+        int n = span.end - span.start;
+        if (n > 0) {
+            char line[KTextLayout::kLineBufferSize];
+            CopyLine(line, copy + span.start, n);
+            place(line, y, last, span.newlineSeen);
+            y = NextLineTop(lineHeight, lineSpacing, y);
+        }
+        span.start = span.end;
+        bool done = KTextLayout::SkipSpaces(copy, &span);
+        if (done || last) {
+            break;
+        }
+    }
+    return y;
+}
+
 } // namespace
 
 void KTextLayout::Sink::Glyph(const KGlyphInfo &, int16_t, int16_t) {}
@@ -32,16 +61,8 @@ void KTextLayout::Sink::Glyph(const KGlyphInfo &, int16_t, int16_t) {}
 void KTextLayout::Sink::Line(const char *, bool, int, int, float) {}
 
 float KTextLayout::StringWidth(const char *text, float spacing) const {
-    if (!glyphs_ || !text) {
-        return 0;
-    }
-    float width = 0;
-    for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
-        if (*p >= kFirstCode) {
-            width += (float)Record(*p)->advance + spacing;
-        }
-    }
-    return width;
+    // StringWidthN stops at the terminating zero, so no count is too large.
+    return StringWidthN(text, INT_MAX, spacing);
 }
 
 float KTextLayout::StringWidthN(const char *text, int count, float spacing) const {
@@ -155,74 +176,46 @@ int KTextLayout::Paragraph(const char *text, int xLeft, int xRight, int y, int a
     if (align == kAlignJustify) {
         return Justified(text, xLeft, xRight, y, spacing, lineHeight, lineSpacing, sink);
     }
-    char copy[kTextBufferSize];
-    CopyText(copy, text);
     int width = xRight - xLeft;
-    KLineSpan span = {0, 0, false};
-    for (;;) {
-        bool last = NextLine(copy, width, &span, spacing);
-        int n = span.end - span.start;
-        if (n > 0) {
-            char line[kLineBufferSize];
-            CopyLine(line, copy + span.start, n);
+    return ForEachLine(
+        *this, text, width, y, spacing, lineHeight, lineSpacing,
+        [&](const char *line, int top, bool, bool) {
             switch (align) {
             case kAlignLeft:
-                sink->Line(line, false, xLeft, y, 0);
+                sink->Line(line, false, xLeft, top, 0);
                 break;
             case kAlignRight:
-                sink->Line(line, true, xRight, y, 0);
+                sink->Line(line, true, xRight, top, 0);
                 break;
             case kAlignCentre:
                 sink->Line(line, false,
-                           (int)(((float)width - StringWidth(line, spacing)) / 2 + (float)xLeft), y,
-                           0);
+                           (int)(((float)width - StringWidth(line, spacing)) / 2 + (float)xLeft),
+                           top, 0);
                 break;
             default:
                 break;
             }
-            y = NextLineTop(lineHeight, lineSpacing, y);
-        }
-        span.start = span.end;
-        bool done = SkipSpaces(copy, &span);
-        if (done || last) {
-            break;
-        }
-    }
-    return y;
+        });
 }
 
 int KTextLayout::Justified(const char *text, int xLeft, int xRight, int y, float spacing,
                            float lineHeight, float lineSpacing, Sink *sink) const {
-    int width = xRight - xLeft;
     if (!text || !*text) {
         return y;
     }
-    char copy[kTextBufferSize];
-    CopyText(copy, text);
-    KLineSpan span = {0, 0, false};
-    for (;;) {
-        bool last = NextLine(copy, width, &span, spacing);
-        int n = span.end - span.start;
-        if (n > 0) {
-            char line[kLineBufferSize];
-            CopyLine(line, copy + span.start, n);
-            int spaces = 0;
-            for (const char *p = line; *p; ++p) {
-                spaces += *p == ' ';
-            }
-            float measured = StringWidth(line, spacing);
-            float extra = spaces > 0 ? ((float)width - measured) / (float)spaces : 0.0f;
-            if (last) {
-                extra = 0;
-            }
-            sink->Line(line, false, xLeft, y, span.newlineSeen ? 0.0f : extra);
-            y = NextLineTop(lineHeight, lineSpacing, y);
-        }
-        span.start = span.end;
-        bool done = SkipSpaces(copy, &span);
-        if (done || last) {
-            break;
-        }
-    }
-    return y;
+    int width = xRight - xLeft;
+    return ForEachLine(*this, text, width, y, spacing, lineHeight, lineSpacing,
+                       [&](const char *line, int top, bool last, bool newlineSeen) {
+                           int spaces = 0;
+                           for (const char *p = line; *p; ++p) {
+                               spaces += *p == ' ';
+                           }
+                           float measured = StringWidth(line, spacing);
+                           float extra =
+                               spaces > 0 ? ((float)width - measured) / (float)spaces : 0.0f;
+                           if (last || newlineSeen) {
+                               extra = 0;
+                           }
+                           sink->Line(line, false, xLeft, top, extra);
+                       });
 }
