@@ -1,12 +1,11 @@
 #include "PictureList.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <utility>
 
 #include "KGraphic.h"
 #include "KRenderFactory.h"
 #include "KSystem.h"
+#include "Shuffle.h"
 
 bool CountPictureFile(const char *name, int isDirectory, int /*user*/) {
     if (isDirectory == 1 || !name || name[0] == '.') {
@@ -17,13 +16,7 @@ bool CountPictureFile(const char *name, int isDirectory, int /*user*/) {
 }
 
 void ShufflePictureNumbers(std::vector<int32_t> *numbers) {
-    unsigned n = static_cast<unsigned>(numbers->size());
-    for (int pass = 0; pass < 4; pass++) {
-        for (unsigned i = 0; i < n; i++) {
-            unsigned j = static_cast<unsigned>(rand()) % n;
-            std::swap((*numbers)[i], (*numbers)[j]);
-        }
-    }
+    ShuffleFourPasses(numbers);
 }
 
 void BuildPictureListFrom(const char *pattern) {

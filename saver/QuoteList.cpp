@@ -1,12 +1,11 @@
 #include "QuoteList.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "AppState.h"
 #include "KSystem.h"
+#include "Shuffle.h"
 
 namespace {
 
@@ -82,11 +81,5 @@ void LoadQuotes() {
 }
 
 void ShuffleQuotes(std::vector<QuoteEntry> *quotes) {
-    int n = static_cast<int>(quotes->size());
-    for (int pass = 0; pass < 4; pass++) {
-        for (int i = 0; i < n; i++) {
-            int j = rand() % n;
-            std::swap((*quotes)[i], (*quotes)[j]);
-        }
-    }
+    ShuffleFourPasses(quotes);
 }
