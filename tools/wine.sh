@@ -360,10 +360,10 @@ export DISPLAY=$display
 # Under heavy parallel load Wine 8's loader itself now and then dies of
 # SIGSEGV (status 139) as a program ends, after the program's own work is
 # done. A crash of the Windows program ends with a Windows exit code, never
-# with that signal, so the one case is safe to run again, once.
+# with that signal, so the one case is safe to run again (twice at most).
 child=
 trap '[[ -n $child ]] && kill -TERM "$child" 2>/dev/null' TERM INT HUP
-for attempt in 1 2; do
+for attempt in 1 2 3; do
     "$loader" "$program" "$@" <&0 &
     child=$!
     while :; do
@@ -371,7 +371,7 @@ for attempt in 1 2; do
         status=$?
         kill -0 "$child" 2>/dev/null || break
     done
-    ((status == 139 && attempt == 1)) || break
-    echo "wine.sh: the Wine loader crashed (SIGSEGV) running $program; running it once more" >&2
+    ((status == 139 && attempt < 3)) || break
+    echo "wine.sh: the Wine loader crashed (SIGSEGV) running $program; running it again" >&2
 done
 exit "$status"
