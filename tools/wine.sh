@@ -367,8 +367,8 @@ for attempt in 1 2 3; do
     "$loader" "$program" "$@" <&0 &
     child=$!
     while :; do
-        wait "$child"
-        status=$?
+        status=0
+        wait "$child" || status=$? # (set -e would end the script here)
         kill -0 "$child" 2>/dev/null || break
     done
     ((status == 139 && attempt < 3)) || break
