@@ -106,6 +106,8 @@ public:
 
     // Binds the picture's texture unless g_boundTexture already names it.
     void BindIfNeeded();
+    // glEnable(GL_BLEND) with the picture's factors and its draw colour.
+    void ApplyBlend(float alpha);
     // Textured quads with the top-left corner (x, y) in OpenGL coordinates.
     void DrawTexturedQuad(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y,
                           bool mirrorX, bool mirrorY);

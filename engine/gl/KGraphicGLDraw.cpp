@@ -75,6 +75,18 @@ void KGraphicGL::BindIfNeeded() {
     g_boundTexture = static_cast<int32_t>(textureName);
 }
 
+// Blending with the picture's factors, drawn in its modulation colour (or
+// white) at that colour's alpha times alpha.
+void KGraphicGL::ApplyBlend(float alpha) {
+    glEnable(GL_BLEND);
+    glBlendFunc(blendSource, blendDestination);
+    if (colorOn) {
+        glColor4f(colorR, colorG, colorB, colorA * alpha);
+    } else {
+        glColor4f(1, 1, 1, alpha);
+    }
+}
+
 void KGraphicGL::DrawTexturedQuad(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y,
                                   bool mirrorX, bool mirrorY) {
     const int w = Trunc16(sx2 - sx1);
@@ -173,13 +185,7 @@ void KGraphicGL::BlitAlpha(float sx1, float sy1, float sx2, float sy2, int16_t d
     if (!hasTexture)
         return;
     BindIfNeeded();
-    glEnable(GL_BLEND);
-    glBlendFunc(blendSource, blendDestination);
-    if (colorOn) {
-        glColor4f(colorR, colorG, colorB, colorA);
-    } else {
-        glColor4f(1, 1, 1, 1);
-    }
+    ApplyBlend(1);
     glPushMatrix();
     DrawTexturedQuad(sx1, sy1, sx2, sy2, dx, FlipY16(screenHeight, dy), mirrorX, mirrorY);
     glPopMatrix();
@@ -190,13 +196,7 @@ void KGraphicGL::BlitAlphaF(float sx1, float sy1, float sx2, float sy2, float dx
     if (!hasTexture)
         return;
     BindIfNeeded();
-    glEnable(GL_BLEND);
-    glBlendFunc(blendSource, blendDestination);
-    if (colorOn) {
-        glColor4f(colorR, colorG, colorB, colorA);
-    } else {
-        glColor4f(1, 1, 1, 1);
-    }
+    ApplyBlend(1);
     glPushMatrix();
     DrawTexturedQuadF(sx1, sy1, sx2, sy2, dx, screenHeight - dy, mirrorX, mirrorY);
     glPopMatrix();
@@ -269,14 +269,8 @@ void KGraphicGL::BlitAlphaRotoZoomAt(float sx1, float sy1, float sx2, float sy2,
         if (zoom != 1)
             glScalef(zoom * scaleX, zoom * scaleY, 0);
     }
-    if (colorOn) {
-        glColor4f(colorR, colorG, colorB, colorA * alpha);
-    } else {
-        glColor4f(1, 1, 1, alpha);
-    }
     BindIfNeeded();
-    glEnable(GL_BLEND);
-    glBlendFunc(blendSource, blendDestination);
+    ApplyBlend(alpha);
     glPushMatrix();
     const bool untransformed = angle == 0 && zoom == 1 && unitScale;
     if (integerQuad) {
@@ -350,13 +344,7 @@ void KGraphicGL::BlitQuad(float sx1, float sy1, float sx2, float sy2, float sx3,
     if (!hasTexture)
         return;
     BindIfNeeded();
-    glEnable(GL_BLEND);
-    glBlendFunc(blendSource, blendDestination);
-    if (colorOn) {
-        glColor4f(colorR, colorG, colorB, colorA);
-    } else {
-        glColor4f(1, 1, 1, 1);
-    }
+    ApplyBlend(1);
     const float h = screenHeight;
     glPushMatrix();
     DrawFreeQuad(sx1, sy1, sx2, sy2, sx3, sy3, sx4, sy4, dx1, h - dy1, dx2, h - dy2, dx3, h - dy3,
