@@ -27,6 +27,13 @@ KMatrix4 Scaling(float x, float y) {
     return m;
 }
 
+// The rotozoom placement: the quad's centre (hw, -hh from its corner) to the
+// origin, turned, then zoomed.
+KMatrix4 TurnAndZoom(float hw, float hh, float angle, float zoom) {
+    return MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
+                          Scaling(zoom, zoom));
+}
+
 // The current WORLD transform; the identity when the device gives none.
 KMatrix4 GetWorld(IDirect3DDevice7 *device) {
     D3DMATRIX d3d;
@@ -191,11 +198,7 @@ void KGraphicD3D::BlitRotoZoom(float sx1, float sy1, float sx2, float sy2, int16
     const float hw = (sx2 - sx1) / 2.0f;
     const float hh = (sy2 - sy1) / 2.0f;
     const KMatrix4 saved = GetWorld(device);
-    const KMatrix4 current = GetWorld(device);
-    SetWorld(device,
-             MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
-                                           Scaling(zoom, zoom)),
-                            current));
+    SetWorld(device, MultiplyMatrix(TurnAndZoom(hw, hh, angle, zoom), saved));
     drawAlpha = 1.0f;
     Blit(sx1, sy1, sx2, sy2, TruncateToInt16(hw * zoom + dx), TruncateToInt16(hh * zoom + dy),
          mirrorX, mirrorY);
@@ -209,11 +212,7 @@ void KGraphicD3D::BlitRotoZoomF(float sx1, float sy1, float sx2, float sy2, floa
     const float hw = (sx2 - sx1) / 2.0f;
     const float hh = (sy2 - sy1) / 2.0f;
     const KMatrix4 saved = GetWorld(device);
-    const KMatrix4 current = GetWorld(device);
-    SetWorld(device,
-             MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
-                                           Scaling(zoom, zoom)),
-                            current));
+    SetWorld(device, MultiplyMatrix(TurnAndZoom(hw, hh, angle, zoom), saved));
     drawAlpha = 1.0f;
     BlitF(sx1, sy1, sx2, sy2, hw * zoom + dx, hh * zoom + dy, mirrorX, mirrorY);
     SetWorld(device, saved);
@@ -273,9 +272,7 @@ void KGraphicD3D::BlitStretch(float sx1, float sy1, float sx2, float sy2, float 
         sy2 = t;
     }
     const KMatrix4 saved = GetWorld(device);
-    const KMatrix4 current = GetWorld(device);
-    SetWorld(device,
-             MultiplyMatrix(MultiplyMatrix(Translation(-px, py), Rotation(angle)), current));
+    SetWorld(device, MultiplyMatrix(MultiplyMatrix(Translation(-px, py), Rotation(angle)), saved));
     drawAlpha = alpha;
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     DrawStretchedQuad(sx1, sy1, sx2, sy2, dx1 + px, dy1 + py, dx2 + px, dy2 + py);
@@ -334,18 +331,16 @@ void KGraphicD3D::BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t 
 
     const float hw = static_cast<float>(width / 2);
     const float hh = static_cast<float>(height / 2);
-    const KMatrix4 saved = GetWorld(device);
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     if (!BindIfNeeded())
         return;
 
-    const KMatrix4 current = GetWorld(device);
+    const KMatrix4 saved = GetWorld(device);
     const int16_t minusY = static_cast<int16_t>(static_cast<uint16_t>(-static_cast<int>(y)));
     SetWorld(device,
              MultiplyMatrix(MultiplyMatrix(MultiplyMatrix(Translation(-hw, hh), Rotation(angle)),
                                            Translation(static_cast<float>(x) + hw,
                                                        static_cast<float>(minusY) - hh)),
-                            current));
+                            saved));
 
     const D3DCOLOR colour = PackColour(1.0f, 1.0f, 1.0f, drawAlpha);
     const float w = static_cast<float>(width);
