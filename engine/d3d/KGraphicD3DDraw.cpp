@@ -51,6 +51,15 @@ void SetWorld(IDirect3DDevice7 *device, const KMatrix4 &m) {
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &d3d);
 }
 
+// Stage 0's texture addressing (all three states) and filtering.
+void SetSampling(IDirect3DDevice7 *device, DWORD address, DWORD filter) {
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, address);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+}
+
 // v x 255 truncated, kept within a byte (NaN gives 0).
 DWORD ColourByte(float v) {
     float f = v * 255.0f;
@@ -95,11 +104,7 @@ D3DCOLOR KGraphicD3D::DrawColour() const {
 bool KGraphicD3D::ApplyTexturedState() {
     if (!device || !directDraw)
         return false;
-    device->SetTextureStageState(0, D3DTSS_ADDRESS, static_cast<DWORD>(addressValue));
-    device->SetTextureStageState(0, D3DTSS_ADDRESSU, static_cast<DWORD>(addressValue));
-    device->SetTextureStageState(0, D3DTSS_ADDRESSV, static_cast<DWORD>(addressValue));
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, static_cast<DWORD>(filterValue));
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, static_cast<DWORD>(filterValue));
+    SetSampling(device, static_cast<DWORD>(addressValue), static_cast<DWORD>(filterValue));
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, static_cast<DWORD>(blendSource));
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, static_cast<DWORD>(blendDestination));
     return BindIfNeeded();
@@ -323,11 +328,7 @@ void KGraphicD3D::BlitWholeRotated(int16_t x, int16_t y, int16_t width, int16_t 
     // the stored values, and leaves the blend factors alone.
     const DWORD address = wrapRepeat ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
     const DWORD filter = linearFiltering ? D3DTFG_LINEAR : D3DTFG_POINT;
-    device->SetTextureStageState(0, D3DTSS_ADDRESS, address);
-    device->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
-    device->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+    SetSampling(device, address, filter);
 
     const float hw = static_cast<float>(width / 2);
     const float hh = static_cast<float>(height / 2);
