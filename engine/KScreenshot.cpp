@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "KImage.h"
+#include "KKeyCode.h"
+#include "KRenderWindow.h"
+#include "KSystem.h"
+#include "KUserInput.h"
 
 int KScreenshot::ImageFormat(int saveFormat) {
     switch (saveFormat) {
@@ -23,6 +27,15 @@ void KScreenshot::FileName(int counter, char *buffer, size_t size) {
     if (buffer == nullptr || size == 0)
         return;
     snprintf(buffer, size, "screenshot%d.tga", counter);
+}
+
+void KScreenshot::SaveNumbered(KRenderWindow *window, int *counter) {
+    (*counter)++;
+    char name[32];
+    FileName(*counter, name, sizeof name);
+    window->SaveScreen(KSystem::MakeAppPath(name), 2, 0, 0);
+    KUserInput::WaitKeyReleased(K_VK_SNAPSHOT);
+    KUserInput::WaitKeyReleased(K_VK_LSHIFT);
 }
 
 void KScreenshot::SwapRedBlue(uint8_t *pixels, size_t pixelCount) {

@@ -1,10 +1,12 @@
-// Renderer-free part of a window's screen save: the numbering of the hot-key
-// files, the SaveScreen format numbers, and writing a frame that a renderer
-// has read back as rows from the bottom. No platform calls of its own.
+// Renderer-free part of a window's screen save: the hot-key's numbered files,
+// the SaveScreen format numbers, and writing a frame that a renderer has read
+// back as rows from the bottom. No platform calls of its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+class KRenderWindow;
 
 class KScreenshot {
 public:
@@ -14,6 +16,11 @@ public:
 
     // "screenshot<counter>.tga" into buffer (cut to size, always terminated).
     static void FileName(int counter, char *buffer, size_t size);
+
+    // The screen-save hot-key's work: adds one to *counter, saves window as
+    // "screenshot<counter>.tga" beside the program, then waits until Print
+    // Screen and left Shift are let go, so that one press makes one file.
+    static void SaveNumbered(KRenderWindow *window, int *counter);
 
     // Turns 4-byte red, green, blue, alpha pixels into blue, green, red,
     // alpha (and back) in place.

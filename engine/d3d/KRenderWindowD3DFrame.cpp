@@ -9,7 +9,6 @@
 #include "KGraphicD3D.h"
 #include "KMatrix4.h"
 #include "KScreenshot.h"
-#include "KSystem.h"
 #include "KUserInput.h"
 #include "KWindowEventFilter.h"
 
@@ -17,7 +16,6 @@ namespace {
 
 uint32_t g_d3dLastFlipTime = 0;
 int g_d3dScreenshotCounter = 0;
-char g_d3dScreenshotName[32];
 
 // How long a frame without a device waits for messages while a rebuild is
 // due, so the application's loop does not spin.
@@ -185,12 +183,7 @@ void KRenderWindowD3D::FlipFrame(bool waitWhileInactive, bool resetView) {
 
 void KRenderWindowD3D::ProcessEvents() {
     if (KUserInput::IsKeyDown(K_VK_LSHIFT) && KUserInput::IsKeyDown(K_VK_SNAPSHOT)) {
-        g_d3dScreenshotCounter++;
-        KScreenshot::FileName(g_d3dScreenshotCounter, g_d3dScreenshotName,
-                              sizeof(g_d3dScreenshotName));
-        SaveScreen(KSystem::MakeAppPath(g_d3dScreenshotName), 2, 0, 0);
-        KUserInput::WaitKeyReleased(K_VK_SNAPSHOT);
-        KUserInput::WaitKeyReleased(K_VK_LSHIFT);
+        KScreenshot::SaveNumbered(this, &g_d3dScreenshotCounter);
     }
 
     MSG message;

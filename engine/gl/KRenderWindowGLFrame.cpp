@@ -12,7 +12,6 @@
 #include "KGraphicGL.h"
 #include "KRenderWindowGL.h"
 #include "KScreenshot.h"
-#include "KSystem.h"
 #include "KUserInput.h"
 #include "KWindowEventFilter.h"
 
@@ -24,8 +23,6 @@ uint32_t g_glLastFlipTime = 0;
 int g_glScreenshotCounter = 0;
 
 namespace {
-
-char g_glScreenshotName[64];
 
 bool ScreenshotKeysDown() {
     return KUserInput::IsKeyDown(K_VK_LSHIFT) &&
@@ -197,11 +194,7 @@ void KRenderWindowGL::DrawBrightnessQuad() {
 
 void KRenderWindowGL::ProcessEvents() {
     if (ScreenshotKeysDown()) {
-        g_glScreenshotCounter++;
-        KScreenshot::FileName(g_glScreenshotCounter, g_glScreenshotName, sizeof g_glScreenshotName);
-        SaveScreen(KSystem::MakeAppPath(g_glScreenshotName), 2, 0, 0);
-        KUserInput::WaitKeyReleased(K_VK_SNAPSHOT);
-        KUserInput::WaitKeyReleased(K_VK_LSHIFT);
+        KScreenshot::SaveNumbered(this, &g_glScreenshotCounter);
     }
     MSG message;
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
