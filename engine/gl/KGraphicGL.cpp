@@ -41,6 +41,13 @@ int FormatFromName(const std::string &name, bool withGif) {
     return format;
 }
 
+// The internal format of a plain load: sized formats for true colour.
+int PictureFormat(bool trueColour, bool hasAlpha) {
+    if (hasAlpha)
+        return trueColour ? GL_RGBA8 : GL_RGBA;
+    return trueColour ? GL_RGB8 : GL_RGB;
+}
+
 // Drops OpenGL errors left by earlier calls, so that the next glGetError
 // speaks of what follows. Bounded: without a context it may never clear.
 void ClearGlErrors() {
@@ -150,9 +157,7 @@ bool KGraphicGL::LoadPicture(const char *file, bool trueColour, bool hasAlpha) {
     KImage *image = DecodePictureFile(file);
     if (image == nullptr)
         return false;
-    const int format =
-        hasAlpha ? (trueColour ? GL_RGBA8 : GL_RGBA) : (trueColour ? GL_RGB8 : GL_RGB);
-    return Upload(image, nullptr, kAlphaFromPicture, format, false);
+    return Upload(image, nullptr, kAlphaFromPicture, PictureFormat(trueColour, hasAlpha), false);
 }
 
 bool KGraphicGL::LoadPictureFromMemory(const char *name, const void *data, int size,
@@ -161,9 +166,7 @@ bool KGraphicGL::LoadPictureFromMemory(const char *name, const void *data, int s
     KImage *image = DecodePictureMemory(name, data, size);
     if (image == nullptr)
         return false;
-    const int format =
-        hasAlpha ? (trueColour ? GL_RGBA8 : GL_RGBA) : (trueColour ? GL_RGB8 : GL_RGB);
-    return Upload(image, nullptr, kAlphaFromPicture, format, false);
+    return Upload(image, nullptr, kAlphaFromPicture, PictureFormat(trueColour, hasAlpha), false);
 }
 
 bool KGraphicGL::LoadKeyedPicture(const char *file, int keyX, int keyY) {
