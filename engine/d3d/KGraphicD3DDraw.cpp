@@ -159,12 +159,7 @@ void KGraphicD3D::DrawTexturedQuadF(int sx1, int sy1, int sx2, int sy2, float dx
 
 void KGraphicD3D::Blit(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy,
                        bool mirrorX, bool mirrorY) {
-    if (!surface || !device)
-        return;
-    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    DrawTexturedQuadF(TruncateToInt(sx1), TruncateToInt(sy1), TruncateToInt(sx2),
-                      TruncateToInt(sy2), static_cast<float>(dx), static_cast<float>(dy), mirrorX,
-                      mirrorY);
+    KGraphicD3D::BlitF(sx1, sy1, sx2, sy2, dx, dy, mirrorX, mirrorY);
 }
 
 void KGraphicD3D::BlitF(float sx1, float sy1, float sx2, float sy2, float dx, float dy,

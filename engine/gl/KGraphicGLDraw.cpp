@@ -87,30 +87,10 @@ void KGraphicGL::ApplyBlend(float alpha) {
     }
 }
 
-void KGraphicGL::DrawTexturedQuad(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y,
-                                  bool mirrorX, bool mirrorY) {
-    const int w = Trunc16(sx2 - sx1);
-    const int h = Trunc16(sy2 - sy1);
-    const QuadTexCoords c =
-        MirroredTexCoords(sx1, sy1, sx2, sy2, mirrorX, mirrorY, textureWidth, textureHeight);
-    glBegin(GL_QUADS);
-    glTexCoord2f(c.s[0], c.t[0]);
-    glVertex3i(x, y, 0);
-    glTexCoord2f(c.s[1], c.t[1]);
-    glVertex3i(x, y - h, 0);
-    glTexCoord2f(c.s[2], c.t[2]);
-    glVertex3i(x + w, y - h, 0);
-    glTexCoord2f(c.s[3], c.t[3]);
-    glVertex3i(x + w, y, 0);
-    glEnd();
-}
+namespace {
 
-void KGraphicGL::DrawTexturedQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y,
-                                   bool mirrorX, bool mirrorY) {
-    const float w = sx2 - sx1;
-    const float h = sy2 - sy1;
-    const QuadTexCoords c =
-        MirroredTexCoords(sx1, sy1, sx2, sy2, mirrorX, mirrorY, textureWidth, textureHeight);
+// One textured quad from (x, y) going right by w and down by h (GL y is up).
+void EmitTexturedQuad(const QuadTexCoords &c, float x, float y, float w, float h) {
     glBegin(GL_QUADS);
     glTexCoord2f(c.s[0], c.t[0]);
     glVertex3f(x, y, 0);
@@ -121,6 +101,23 @@ void KGraphicGL::DrawTexturedQuadF(float sx1, float sy1, float sx2, float sy2, f
     glTexCoord2f(c.s[3], c.t[3]);
     glVertex3f(x + w, y, 0);
     glEnd();
+}
+
+} // namespace
+
+// The integer form cuts the size to whole pixels; all corners stay integers.
+void KGraphicGL::DrawTexturedQuad(float sx1, float sy1, float sx2, float sy2, int16_t x, int16_t y,
+                                  bool mirrorX, bool mirrorY) {
+    EmitTexturedQuad(
+        MirroredTexCoords(sx1, sy1, sx2, sy2, mirrorX, mirrorY, textureWidth, textureHeight), x, y,
+        Trunc16(sx2 - sx1), Trunc16(sy2 - sy1));
+}
+
+void KGraphicGL::DrawTexturedQuadF(float sx1, float sy1, float sx2, float sy2, float x, float y,
+                                   bool mirrorX, bool mirrorY) {
+    EmitTexturedQuad(
+        MirroredTexCoords(sx1, sy1, sx2, sy2, mirrorX, mirrorY, textureWidth, textureHeight), x, y,
+        sx2 - sx1, sy2 - sy1);
 }
 
 void KGraphicGL::DrawStretchedQuad(float sx1, float sy1, float sx2, float sy2, float x1, float y1,
