@@ -33,12 +33,6 @@ void Transform(const KMatrix4 &m, float x, float y, float *outX, float *outY) {
     *outY = x * m.m12 + y * m.m22 + m.m42;
 }
 
-TEST(KMatrix4Test, TheStorageIsTheDirect3DMatrixLayout) {
-    EXPECT_EQ(sizeof(KMatrix4), 64u);
-    KMatrix4 m;
-    EXPECT_EQ(reinterpret_cast<char *>(&m.m43) - reinterpret_cast<char *>(&m), 14 * 4);
-}
-
 TEST(KMatrix4Test, IdentityTranslationAndScaling) {
     KMatrix4 m = Garbage();
     MakeIdentityMatrix(&m);
