@@ -462,8 +462,10 @@ TEST_F(PictureLoadTest, KeyComesFromThePixelAtTheKeyPositionAtTheSurfaceDepth) {
         {32, 3, 2, true, 0x00020003},
         {32, 29, 19, true, 0x0013001D},
         {16, 3, 2, true, 0x0203},
-        {-1, 3, 2, true, 0x00020003}, // no real screen depth: the surface's own     {32, 30, 0,
-                                      // false, 0}, // outside the picture: no key
+        // No real screen depth: the surface's own.
+        {-1, 3, 2, true, 0x00020003},
+        // A key outside the picture: no key.
+        {32, 30, 0, false, 0},
         {32, 0, 20, false, 0},
         {32, -1, 5, false, 0},
     };
