@@ -348,11 +348,19 @@ bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {
     }
 
     HDC dc = nullptr;
-    if (SUCCEEDED(surface->GetDC(&dc)) && dc) {
+    const bool drawn = SUCCEEDED(surface->GetDC(&dc)) && dc;
+    if (drawn) {
         image->Draw(dc);
         surface->ReleaseDC(dc);
     }
     delete image;
+    if (!drawn) {
+        // A surface the picture never reached holds nothing worth keeping or
+        // keying; the name stays, so a later restore tries again.
+        surface->Release();
+        surface = nullptr;
+        return false;
+    }
 
     keyX = newKeyX;
     keyY = newKeyY;
@@ -362,8 +370,12 @@ bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {
     DDSURFACEDESC2 locked;
     memset(&locked, 0, sizeof locked);
     locked.dwSize = sizeof locked;
-    if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) || !locked.lpSurface) {
-        // No key can be read: the surface stays without one.
+    // Without the surface's memory no key can be read: the surface stays
+    // without one (a lock that succeeded is still given back).
+    if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)))
+        return true;
+    if (!locked.lpSurface) {
+        surface->Unlock(nullptr);
         return true;
     }
     // The key is read at the depth the locked surface reports, the display's;

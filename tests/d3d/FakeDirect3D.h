@@ -413,7 +413,8 @@ public:
         if (lockResult != DD_OK)
             return lockResult;
         Describe(out);
-        out->lpSurface = memory.data();
+        if (!lockWithoutMemory)
+            out->lpSurface = memory.data();
         locked = true;
         return DD_OK;
     }
@@ -433,10 +434,22 @@ public:
         deleteAttachedSurface = attached;
         return DD_OK;
     }
+    // A memory device context: what is drawn into it does not reach the
+    // surface's memory, which keeps what the test put there.
     STDMETHOD_(HRESULT, GetDC)(HDC *dc) override {
         ++getDCs;
         *dc = nullptr;
-        return DDERR_GENERIC;
+        if (dcResult != DD_OK)
+            return dcResult;
+        if (!dcWithoutHandle)
+            *dc = CreateCompatibleDC(nullptr);
+        return DD_OK;
+    }
+    STDMETHOD_(HRESULT, ReleaseDC)(HDC dc) override {
+        ++releaseDCs;
+        if (dc)
+            DeleteDC(dc);
+        return DD_OK;
     }
     STDMETHOD_(HRESULT, SetColorKey)(DWORD flags, LPDDCOLORKEY key) override {
         colorKeyFlags = flags;
@@ -514,6 +527,8 @@ public:
     int releases = 0;
     bool lost = false;
     HRESULT lockResult = DD_OK;
+    // Lock succeeds but hands out no memory.
+    bool lockWithoutMemory = false;
     HRESULT bltResult = DD_OK;
     int locks = 0;
     int unlocks = 0;
@@ -524,6 +539,10 @@ public:
     DWORD deleteAttachedFlags = 0xFFFFFFFF;
     LPDIRECTDRAWSURFACE7 deleteAttachedSurface = nullptr;
     int getDCs = 0;
+    int releaseDCs = 0;
+    HRESULT dcResult = DD_OK;
+    // GetDC succeeds but hands out no device context.
+    bool dcWithoutHandle = false;
     bool hasColorKey = false;
     DWORD colorKeyFlags = 0;
     DDCOLORKEY colorKey = {0, 0};

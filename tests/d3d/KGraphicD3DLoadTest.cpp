@@ -441,6 +441,7 @@ TEST_F(PictureLoadTest, KeyedLoadTriesThePlacementsInOrderWithTheDisplayFormat) 
     EXPECT_EQ(picture.GetHeight(), 20.0f);
     EXPECT_EQ(picture.keyX, -1);
     EXPECT_EQ(FakeOf(picture)->getDCs, 1);
+    EXPECT_EQ(FakeOf(picture)->releaseDCs, 1);
     EXPECT_FALSE(FakeOf(picture)->hasColorKey);
     EXPECT_EQ(FakeOf(picture)->locks, 0);
 
@@ -507,13 +508,64 @@ TEST_F(PictureLoadTest, KeyLeavesOutTheBitsOutsideTheColourMasks) {
     EXPECT_EQ(FakeOf(picture)->colorKey.dwColorSpaceHighValue, 0x0000FF12u);
 }
 
-TEST_F(PictureLoadTest, KeyedLoadWithAFailedLockSetsNoKey) {
+TEST_F(PictureLoadTest, KeyedLoadWithALockThatGivesNoMemorySetsNoKey) {
     const std::string file = Write("k.bmp", K_IMAGE_BMP, Gradient(8, 8, false), false);
-    directDraw.onCreate = [](FakeSurface &s) { s.lockResult = DDERR_SURFACEBUSY; };
-    Probe picture;
-    EXPECT_TRUE(picture.LoadKeyedPicture(file.c_str(), 0, 0));
-    EXPECT_FALSE(FakeOf(picture)->hasColorKey);
-    EXPECT_EQ(FakeOf(picture)->unlocks, 0);
+    struct Case {
+        const char *name;
+        HRESULT lockResult;
+        bool lockWithoutMemory;
+        int unlocks;
+    };
+    const Case cases[] = {
+        {"refused", DDERR_SURFACEBUSY, false, 0},
+        // A lock that succeeded is given back, memory or not.
+        {"no memory", DD_OK, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        directDraw.onCreate = [&](FakeSurface &s) {
+            s.lockResult = c.lockResult;
+            s.lockWithoutMemory = c.lockWithoutMemory;
+        };
+        Probe picture;
+        EXPECT_TRUE(picture.LoadKeyedPicture(file.c_str(), 0, 0));
+        ASSERT_NE(picture.surface, nullptr);
+        EXPECT_FALSE(FakeOf(picture)->hasColorKey);
+        EXPECT_EQ(FakeOf(picture)->locks, 1);
+        EXPECT_EQ(FakeOf(picture)->unlocks, c.unlocks);
+    }
+}
+
+TEST_F(PictureLoadTest, KeyedLoadFailsWhenThePictureCannotBeDrawnIntoItsSurface) {
+    const std::string file = Write("k.bmp", K_IMAGE_BMP, Gradient(8, 8, false), false);
+    struct Case {
+        const char *name;
+        HRESULT dcResult;
+        bool dcWithoutHandle;
+    };
+    const Case cases[] = {
+        {"GetDC refused", DDERR_SURFACEBUSY, false},
+        {"GetDC gives no context", DD_OK, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        directDraw.onCreate = [&](FakeSurface &s) {
+            s.dcResult = c.dcResult;
+            s.dcWithoutHandle = c.dcWithoutHandle;
+        };
+        Probe picture;
+        EXPECT_FALSE(picture.LoadKeyedPicture(file.c_str(), 0, 0));
+        EXPECT_EQ(picture.surface, nullptr);
+        FakeSurface *made = directDraw.Last();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getDCs, 1);
+        EXPECT_EQ(made->references, 0);
+        // No key is read from a surface nothing was drawn into.
+        EXPECT_EQ(made->locks, 0);
+        EXPECT_FALSE(made->hasColorKey);
+        // The name stays, so a later restore tries again.
+        EXPECT_EQ(picture.fileName, file);
+    }
 }
 
 TEST_F(PictureLoadTest, WithMaskAfterAKeyedLoadIsATextureAgain) {
