@@ -212,9 +212,12 @@ bool KRenderWindowD3D::InitDirectX() {
 }
 
 bool KRenderWindowD3D::CreateDirectDraw() {
-    // A DirectDraw object the window already holds is used again.
-    if (directDraw)
+    // The pair the window already holds is used again; half a pair (its
+    // Direct3D object was refused) is dropped and both are made anew.
+    if (directDraw && direct3D)
         return true;
+    ReleaseAndClear(direct3D);
+    ReleaseAndClear(directDraw);
     DirectDrawCreator create = g_directDrawCreator ? g_directDrawCreator : DirectDrawCreateEx;
     void *created = nullptr;
     if (FAILED(create(nullptr, &created, IID_IDirectDraw7, nullptr)) || !created)

@@ -647,6 +647,29 @@ TEST_F(D3DWindowFakeTest, ASwitchWhoseNewObjectsAreRefusedIsRetriedLikeALostRebu
     EXPECT_EQ(script.Count("DirectDrawCreateEx"), 2);
 }
 
+TEST_F(D3DWindowFakeTest, ASwitchThatGotNoDirect3DObjectMakesBothObjectsAgainOnRetry) {
+    ASSERT_TRUE(Make(false, true, 320, 240));
+    script.direct3DResult = E_NOINTERFACE;
+    EXPECT_TRUE(window->SetFullscreen(true));
+    EXPECT_EQ(KGraphicD3D::device, nullptr);
+    ASSERT_EQ(script.Count("DirectDrawCreateEx"), 2);
+
+    // While Direct3D stays refused, every retry fails without a device.
+    EXPECT_TRUE(FlipUntil(window, 3000, [&] { return script.Count("DirectDrawCreateEx") >= 4; }));
+    EXPECT_EQ(KGraphicD3D::device, nullptr);
+    EXPECT_EQ(script.Matching("CreateDevice").size(), 1u);
+
+    script.direct3DResult = DD_OK;
+    EXPECT_TRUE(FlipUntil(window, 3000, [] { return KGraphicD3D::device != nullptr; }));
+    EXPECT_EQ(KGraphicD3D::device, static_cast<IDirect3DDevice7 *>(script.LastDevice()));
+    // Each DirectDraw object that came without its Direct3D object is gone.
+    for (size_t i = 1; i + 1 < script.directDraws.size(); i++)
+        EXPECT_EQ(script.directDraws[i]->refs, 0u) << i;
+    delete window;
+    window = nullptr;
+    ExpectAllReleased();
+}
+
 TEST_F(D3DWindowFakeTest, DeletingTheWindowReleasesEveryObjectAndThePicturesForgetThem) {
     ASSERT_TRUE(Make(true, true, 320, 240));
     window->SetEventCallback([](KWindowEvent *) { return true; });

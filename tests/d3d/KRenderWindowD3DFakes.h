@@ -272,6 +272,8 @@ class FakeClipper;
 struct FakeScript {
     // DirectDrawCreateEx
     HRESULT createResult = DD_OK;
+    // QueryInterface of a DirectDraw object for IDirect3D7.
+    HRESULT direct3DResult = DD_OK;
     HRESULT cooperativeLevelResult = DD_OK;
     HRESULT displayModeResult = DD_OK;
     HRESULT testCooperativeLevelResult = DD_OK;
@@ -497,6 +499,9 @@ public:
     STDMETHOD(QueryInterface)(REFIID iid, void **out) override {
         if (!IsEqualGUID(iid, IID_IDirect3D7))
             return E_NOINTERFACE;
+        script->Log("QueryInterface Direct3D");
+        if (FAILED(script->direct3DResult))
+            return script->direct3DResult;
         if (!direct3D) {
             script->direct3Ds.emplace_back(new FakeDirect3D(script));
             direct3D = script->direct3Ds.back().get();
