@@ -19,6 +19,7 @@ float KGraphicD3D::texelOffsetV = 0.0f;
 float KGraphicD3D::pixelOffsetX = -0.5f;
 float KGraphicD3D::pixelOffsetY = -0.5f;
 std::vector<KGraphicD3D *> KGraphicD3D::instances;
+bool KGraphicD3D::awaitingDevice = false;
 
 KGraphicD3D::KGraphicD3D() {
     isKeyed = false;

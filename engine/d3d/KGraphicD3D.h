@@ -128,6 +128,10 @@ public:
     static float pixelOffsetY;
     // Live pictures in construction order; owns nothing.
     static std::vector<KGraphicD3D *> instances;
+    // The window is between two devices and calls RestoreAll once it has the
+    // next one: a load asked for meanwhile fails but keeps what it was asked
+    // (names, mask, key), so that restore makes the picture.
+    static bool awaitingDevice;
 
     // Float to int, truncated toward zero; past the int range the nearest
     // end, NaN 0 (a plain conversion would be undefined there).
@@ -162,6 +166,9 @@ protected:
     // caller's hasAlpha for the 16-bit format choice.
     bool UploadTexture(const char *name, const void *data, int size, bool fromFile,
                        const char *maskFile, bool is32, bool alphaFlag);
+    // The first steps of both keyed loads; false when there is no device to
+    // load on.
+    bool BeginKeyedLoad(const char *name, int keyX, int keyY);
     // The keyed load after its first checks, from a decoded image.
     bool LoadKeyedImage(KImage *image, int keyX, int keyY);
     void FastCopy(float sx1, float sy1, float sx2, float sy2, int16_t dx, int16_t dy, DWORD flags);

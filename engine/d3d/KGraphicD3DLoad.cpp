@@ -147,7 +147,8 @@ bool KGraphicD3D::UploadFromMemory16(const char *name, const void *data, int siz
 bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bool fromFile,
                                 const char *maskFile, bool is32, bool alphaFlag) {
     hasMask = false;
-    if (!directDraw || !device) {
+    const bool noDevice = !directDraw || !device;
+    if (noDevice && !awaitingDevice) {
         fileName[0] = '\0';
         return false;
     }
@@ -159,6 +160,11 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
         } else {
             maskFileName[0] = '\0';
         }
+    }
+    if (noDevice) {
+        // Kept for the restore that follows the window's next device.
+        hasMask = fromFile && maskFile && maskFile[0] != '\0';
+        return false;
     }
 
     KImage *image = fromFile ? DecodePictureFile(name) : DecodePictureMemory(name, data, size);
@@ -288,26 +294,34 @@ bool KGraphicD3D::LoadPictureWithMask(const char *file, const char *maskFile, bo
 }
 
 bool KGraphicD3D::LoadKeyedPicture(const char *file, int newKeyX, int newKeyY) {
-    isKeyed = true;
-    if (!directDraw || !device) {
-        fileName[0] = '\0';
+    if (!BeginKeyedLoad(file, newKeyX, newKeyY))
         return false;
-    }
-    FreePicture();
-    SetFileName(file);
     return LoadKeyedImage(DecodePictureFile(file), newKeyX, newKeyY);
 }
 
 bool KGraphicD3D::LoadKeyedPictureFromMemory(const char *name, const void *data, int size,
                                              int newKeyX, int newKeyY) {
+    if (!BeginKeyedLoad(name, newKeyX, newKeyY))
+        return false;
+    return LoadKeyedImage(DecodePictureMemory(name, data, size), newKeyX, newKeyY);
+}
+
+bool KGraphicD3D::BeginKeyedLoad(const char *name, int newKeyX, int newKeyY) {
     isKeyed = true;
     if (!directDraw || !device) {
-        fileName[0] = '\0';
+        if (awaitingDevice) {
+            // Kept for the restore that follows the window's next device.
+            SetFileName(name);
+            keyX = newKeyX;
+            keyY = newKeyY;
+        } else {
+            fileName[0] = '\0';
+        }
         return false;
     }
     FreePicture();
     SetFileName(name);
-    return LoadKeyedImage(DecodePictureMemory(name, data, size), newKeyX, newKeyY);
+    return true;
 }
 
 bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {

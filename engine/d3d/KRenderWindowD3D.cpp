@@ -450,7 +450,7 @@ bool KRenderWindowD3D::ReleaseDirectX() {
     ReleaseAndClear(primarySurface);
     ReleaseAndClear(directDraw);
     backBuffer = nullptr;
-    rebuildPending = false;
+    SetRebuildPending(false);
     return true;
 }
 
@@ -466,12 +466,14 @@ bool KRenderWindowD3D::SetFullscreen(bool fullscreen) {
     window = nullptr;
     this->fullscreen = fullscreen;
     memset(&savedDesktopMode, 0, sizeof(savedDesktopMode));
-    const bool made = RecreateMainWindow(width, height, bitsPerPixel, title);
-    KGraphicD3D::RestoreAll();
-    // A new window whose DirectX objects could not all be made is tried again
-    // like a failed lost-surface rebuild.
-    if (!made && window)
+    // The pictures are made again only on a device: a new window whose
+    // DirectX objects could not all be made is tried again like a failed
+    // lost-surface rebuild, and that rebuild restores them.
+    if (RecreateMainWindow(width, height, bitsPerPixel, title)) {
+        KGraphicD3D::RestoreAll();
+    } else if (window) {
         RebuildFailed();
+    }
     quitRequested = false;
     return true;
 }

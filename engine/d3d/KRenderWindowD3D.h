@@ -108,6 +108,8 @@ private:
     void RebuildSurfaces();
     // Drops the half-made set and marks a retry as due.
     void RebuildFailed();
+    // rebuildPending, and the pictures told whether a new device is coming.
+    void SetRebuildPending(bool pending);
     // While a retry is due: pumps messages, waits a little and tries again
     // when DirectDraw lets it and the retry interval has passed.
     void RetryRebuild();

@@ -219,7 +219,7 @@ void KRenderWindowD3D::RebuildSurfaces() {
     ForgetPictureDevice();
     ReleaseSurfaces();
     if (InitDirectX()) {
-        rebuildPending = false;
+        SetRebuildPending(false);
         KGraphicD3D::RestoreAll();
         return;
     }
@@ -231,13 +231,21 @@ void KRenderWindowD3D::RebuildFailed() {
     // finding none, keeps the window responsive and tries again.
     ForgetPictureDevice();
     ReleaseSurfaces();
-    rebuildPending = true;
+    SetRebuildPending(true);
     lastRebuildAttempt = KClock::Milliseconds();
+}
+
+void KRenderWindowD3D::SetRebuildPending(bool pending) {
+    // Only a window that had a rebuild due speaks for the pictures; another
+    // window's release leaves their wait alone.
+    if (pending || rebuildPending)
+        KGraphicD3D::awaitingDevice = pending;
+    rebuildPending = pending;
 }
 
 void KRenderWindowD3D::RetryRebuild() {
     if (!window || !IsWindow(window)) {
-        rebuildPending = false;
+        SetRebuildPending(false);
         return;
     }
     ProcessEvents();

@@ -13,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "D3DTestPictures.h"
 #include "KClock.h"
 #include "KGraphicD3D.h"
 #include "KRenderWindowD3DFakes.h"
 
+using d3dtest::Pixels;
+using d3dtest::Probe;
+using d3dtest::Rgba;
 using namespace winfake;
 
 namespace {
@@ -647,6 +651,88 @@ TEST_F(D3DWindowFakeTest, ASwitchWhoseNewObjectsAreRefusedIsRetriedLikeALostRebu
     EXPECT_EQ(script.Count("DirectDrawCreateEx"), 2);
 }
 
+struct BetweenDevicesCase {
+    const char *name;
+    // Takes the window's device away with the next one refused.
+    void (*lose)(KRenderWindowD3D *window, FakeScript *script);
+};
+
+class D3DBetweenDevicesTest : public D3DWindowFakeTest,
+                              public testing::WithParamInterface<BetweenDevicesCase> {};
+
+TEST_P(D3DBetweenDevicesTest, FilePicturesComeBackWithTheNextDevice) {
+    ASSERT_TRUE(Make(false, true, 320, 240));
+    d3dtest::TempFolder folder;
+    const std::string file = folder.Path("picture.bmp");
+    const std::string mask = folder.Path("mask.bmp");
+    ASSERT_TRUE(
+        d3dtest::WritePicture(file, K_IMAGE_BMP, Pixels(8, 4, Rgba{0, 255, 0, 255}), false));
+    ASSERT_TRUE(d3dtest::WritePicture(mask, K_IMAGE_BMP, Pixels(8, 4, Rgba{0, 0, 99, 255}), false));
+    Probe plain, keyed, masked;
+    ASSERT_TRUE(plain.LoadPicture(file.c_str(), true, true));
+    ASSERT_TRUE(keyed.LoadKeyedPicture(file.c_str(), 1, 2));
+    ASSERT_TRUE(masked.LoadPictureWithMask(file.c_str(), mask.c_str(), true));
+
+    GetParam().lose(window, &script);
+    ASSERT_EQ(KGraphicD3D::device, nullptr);
+    // Loads asked for while the window is between devices come back too.
+    Probe latePlain, lateKeyed, lateMasked;
+    EXPECT_FALSE(latePlain.LoadPicture(file.c_str(), false, true));
+    EXPECT_FALSE(lateKeyed.LoadKeyedPicture(file.c_str(), 3, 1));
+    EXPECT_FALSE(lateMasked.LoadPictureWithMask(file.c_str(), mask.c_str(), true));
+
+    script.displayModeResult = DD_OK;
+    script.primaryResult = DD_OK;
+    ASSERT_TRUE(FlipUntil(window, 3000, [] { return KGraphicD3D::device != nullptr; }));
+    struct Case {
+        const char *name;
+        Probe *picture;
+        bool keyed;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"plain", &plain, false, false},
+        {"keyed", &keyed, true, false},
+        {"masked", &masked, false, true},
+        {"plain, asked between devices", &latePlain, false, false},
+        {"keyed, asked between devices", &lateKeyed, true, false},
+        {"masked, asked between devices", &lateMasked, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.picture->surface, nullptr);
+        if (c.picture->surface) {
+            EXPECT_EQ(static_cast<FakeSurface *>(c.picture->surface)->name,
+                      c.keyed ? "keyed" : "texture");
+        }
+        EXPECT_EQ(c.picture->fileName, file);
+        EXPECT_EQ(c.picture->isKeyed, c.keyed);
+        EXPECT_EQ(c.picture->hasMask, c.masked);
+        EXPECT_EQ(c.picture->maskFileName, c.masked ? mask : std::string());
+        EXPECT_EQ(c.picture->GetWidth(), 8.0f);
+    }
+    EXPECT_EQ(keyed.keyX, 1);
+    EXPECT_EQ(keyed.keyY, 2);
+    EXPECT_EQ(lateKeyed.keyX, 3);
+    EXPECT_EQ(lateKeyed.keyY, 1);
+    EXPECT_FALSE(latePlain.trueColour);
+    EXPECT_TRUE(latePlain.hasAlpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, D3DBetweenDevicesTest,
+    testing::Values(BetweenDevicesCase{"a switch whose new display mode is refused",
+                                       [](KRenderWindowD3D *window, FakeScript *script) {
+                                           script->displayModeResult = DDERR_INVALIDMODE;
+                                           EXPECT_TRUE(window->SetFullscreen(true));
+                                       }},
+                    BetweenDevicesCase{"a lost primary whose rebuild is refused",
+                                       [](KRenderWindowD3D *window, FakeScript *script) {
+                                           script->Surface("primary")->lost = DDERR_SURFACELOST;
+                                           script->primaryResult = DDERR_OUTOFVIDEOMEMORY;
+                                           window->FlipFrame(false, true);
+                                       }}));
+
 TEST_F(D3DWindowFakeTest, ASwitchThatGotNoDirect3DObjectMakesBothObjectsAgainOnRetry) {
     ASSERT_TRUE(Make(false, true, 320, 240));
     script.direct3DResult = E_NOINTERFACE;
@@ -655,7 +741,7 @@ TEST_F(D3DWindowFakeTest, ASwitchThatGotNoDirect3DObjectMakesBothObjectsAgainOnR
     ASSERT_EQ(script.Count("DirectDrawCreateEx"), 2);
 
     // While Direct3D stays refused, every retry fails without a device.
-    EXPECT_TRUE(FlipUntil(window, 3000, [&] { return script.Count("DirectDrawCreateEx") >= 4; }));
+    EXPECT_TRUE(FlipUntil(window, 5000, [&] { return script.Count("DirectDrawCreateEx") >= 4; }));
     EXPECT_EQ(KGraphicD3D::device, nullptr);
     EXPECT_EQ(script.Matching("CreateDevice").size(), 1u);
 

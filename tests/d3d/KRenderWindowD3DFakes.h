@@ -12,7 +12,9 @@
 #include <ddraw.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,9 +400,40 @@ public:
         }
         return refs;
     }
+    // Pictures' surfaces have memory behind Lock (32-bit XRGB, whatever was
+    // asked) and a memory device context behind GetDC, so the pictures' own
+    // loads work on them.
+    STDMETHOD(Lock)(LPRECT, LPDDSURFACEDESC2 desc, DWORD, HANDLE) override {
+        if (memory.empty())
+            return DDERR_GENERIC;
+        desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+        desc->dwWidth = width;
+        desc->dwHeight = height;
+        desc->lPitch = static_cast<LONG>(width * 4);
+        desc->lpSurface = memory.data();
+        memset(&desc->ddpfPixelFormat, 0, sizeof(desc->ddpfPixelFormat));
+        desc->ddpfPixelFormat.dwSize = sizeof(desc->ddpfPixelFormat);
+        desc->ddpfPixelFormat.dwFlags = DDPF_RGB;
+        desc->ddpfPixelFormat.dwRGBBitCount = 32;
+        desc->ddpfPixelFormat.dwRBitMask = 0x00FF0000;
+        desc->ddpfPixelFormat.dwGBitMask = 0x0000FF00;
+        desc->ddpfPixelFormat.dwBBitMask = 0x000000FF;
+        return DD_OK;
+    }
+    STDMETHOD(GetDC)(HDC *dc) override {
+        *dc = memory.empty() ? nullptr : CreateCompatibleDC(nullptr);
+        return *dc ? DD_OK : DDERR_GENERIC;
+    }
+    STDMETHOD(ReleaseDC)(HDC dc) override {
+        DeleteDC(dc);
+        return DD_OK;
+    }
 
     FakeScript *script;
     std::string name;
+    DWORD width = 0;
+    DWORD height = 0;
+    std::vector<uint8_t> memory;
     HRESULT lost = DD_OK;
     FakeSurface *attached = nullptr;
     LPDIRECTDRAWCLIPPER clipper = nullptr;
@@ -537,14 +570,23 @@ public:
     (LPDDSURFACEDESC2 desc, LPDIRECTDRAWSURFACE7 *out, IUnknown *) override {
         script->surfaceDescs.push_back(*desc);
         const DWORD caps = desc->ddsCaps.dwCaps;
+        const bool picture = (caps & DDSCAPS_TEXTURE) ||
+                             ((caps & DDSCAPS_OFFSCREENPLAIN) && !(caps & DDSCAPS_3DDEVICE));
         const char *kind = (caps & DDSCAPS_PRIMARYSURFACE) ? "primary"
                            : (caps & DDSCAPS_ZBUFFER)      ? "zbuffer"
+                           : (caps & DDSCAPS_TEXTURE)      ? "texture"
+                           : picture                       ? "keyed"
                                                            : "back";
         script->Log(FakeFormat("CreateSurface %s", kind));
         if ((caps & DDSCAPS_PRIMARYSURFACE) && FAILED(script->primaryResult)) {
             return script->primaryResult;
         }
         FakeSurface *surface = script->NewSurface(kind);
+        if (picture) {
+            surface->width = desc->dwWidth;
+            surface->height = desc->dwHeight;
+            surface->memory.assign(static_cast<size_t>(desc->dwWidth) * desc->dwHeight * 4, 0);
+        }
         if (caps & DDSCAPS_PRIMARYSURFACE) {
             surface->lost = script->primaryLost;
             if (caps & DDSCAPS_FLIP) {
