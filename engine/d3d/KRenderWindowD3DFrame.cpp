@@ -5,6 +5,7 @@
 #include "KRenderWindowD3D.h"
 
 #include "KClock.h"
+#include "KDesktop.h"
 #include "KFrameLimiter.h"
 #include "KGraphicD3D.h"
 #include "KMatrix4.h"
@@ -169,14 +170,14 @@ void KRenderWindowD3D::FlipFrame(bool waitWhileInactive, bool resetView) {
         device->BeginScene();
     KFrameLimiter::Hold(frameInterval, now, &g_d3dLastFlipTime);
 
-    if (waitWhileInactive && GetForegroundWindow() != window) {
+    if (waitWhileInactive && !KDesktop::IsInForeground(window, parentWindow)) {
         MSG message;
         do {
             if (GetMessageA(&message, nullptr, 0, 0) > 0) {
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
-        } while (GetForegroundWindow() != window && IsWindow(window));
+        } while (!KDesktop::IsInForeground(window, parentWindow) && IsWindow(window));
         KClock::Resync();
     }
 }

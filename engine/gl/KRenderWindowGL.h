@@ -85,9 +85,6 @@ private:
     bool SwitchDisplayMode(int16_t width, int16_t height, int16_t bitsPerPixel);
     void RestoreDesktopMode();
     void DrawBrightnessQuad();
-    // The window whose being in the foreground ends an inactive wait: the
-    // window itself, or for a window made with a parent its top-level owner.
-    HWND ForegroundTarget();
     // The frame about to be presented, kept while the screenshot hot-key is
     // down so that the saved file shows what was on screen.
     uint8_t *ReadBackBuffer();

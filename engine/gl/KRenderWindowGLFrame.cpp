@@ -8,6 +8,7 @@
 
 #include "KBlitGeometry.h"
 #include "KClock.h"
+#include "KDesktop.h"
 #include "KFrameLimiter.h"
 #include "KGraphicGL.h"
 #include "KRenderWindowGL.h"
@@ -78,14 +79,6 @@ void KRenderWindowGL::SetTitle(const char *title) {
     SetWindowTextA(window, title);
 }
 
-HWND KRenderWindowGL::ForegroundTarget() {
-    // A window made with a parent is never the foreground window itself (it
-    // is a child, or a popup the parent owns): its top-level owner is.
-    if (parentWindow != nullptr)
-        return GetAncestor(window, GA_ROOTOWNER);
-    return window;
-}
-
 void KRenderWindowGL::FlipFrame(bool waitWhileInactive, bool resetView) {
     if (softwareCursor) {
         ResetView();
@@ -113,7 +106,7 @@ void KRenderWindowGL::FlipFrame(bool waitWhileInactive, bool resetView) {
 
     KFrameLimiter::Hold(frameInterval, now, &g_glLastFlipTime);
 
-    if (waitWhileInactive && IsWindow(window) && GetForegroundWindow() != ForegroundTarget()) {
+    if (waitWhileInactive && IsWindow(window) && !KDesktop::IsInForeground(window, parentWindow)) {
         for (;;) {
             MSG message;
             const BOOL got = GetMessageA(&message, nullptr, 0, 0);
@@ -123,7 +116,7 @@ void KRenderWindowGL::FlipFrame(bool waitWhileInactive, bool resetView) {
                 TranslateMessage(&message);
                 DispatchMessageA(&message);
             }
-            if (!IsWindow(window) || GetForegroundWindow() == ForegroundTarget())
+            if (!IsWindow(window) || KDesktop::IsInForeground(window, parentWindow))
                 break;
         }
         KClock::Resync();

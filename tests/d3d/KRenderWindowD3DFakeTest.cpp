@@ -472,6 +472,92 @@ INSTANTIATE_TEST_SUITE_P(Modes, D3DPresentTest,
                                          PresentCase{true, 0, true, ""},
                                          PresentCase{true, -5, false, ""}));
 
+// Timer procedures of the inactive-wait tests.
+HWND g_bringForward = nullptr;
+bool g_broughtForward = false;
+HWND g_watched = nullptr;
+
+void CALLBACK BringForward(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    SetForegroundWindow(g_bringForward);
+    g_broughtForward = true;
+}
+
+// Ends a wait that would otherwise never end: the window goes.
+void CALLBACK DestroyWatched(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    DestroyWindow(g_watched);
+}
+
+// Pumps messages until window is the foreground window, two seconds at most.
+bool WaitForForeground(HWND window) {
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != window) {
+        if (GetTickCount() - start > 2000)
+            return false;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+struct InactiveCase {
+    const char *name;
+    bool parented;
+    // Another window is in front at first and the window (or its owner) is
+    // brought forward a moment after the wait began.
+    bool broughtForwardLater;
+};
+
+class D3DInactiveWaitTest : public D3DWindowFakeTest,
+                            public testing::WithParamInterface<InactiveCase> {};
+
+TEST_P(D3DInactiveWaitTest, EndsOnceTheWindowOrTheOwnerOfAWindowWithAParentIsInFront) {
+    HWND parent = CreateWindowExA(0, "STATIC", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                  nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 500, 0, 100, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(other, nullptr);
+    window = new KRenderWindowD3D(false);
+    if (GetParam().parented)
+        window->SetParentWindow(parent);
+    ASSERT_TRUE(window->Create(200, 150, -1, true, "inactive"));
+    HWND handle = window->GetWindowHandle();
+    HWND front = GetParam().parented ? parent : handle;
+    HWND first = GetParam().broughtForwardLater ? other : front;
+    SetForegroundWindow(first);
+    ASSERT_TRUE(WaitForForeground(first));
+
+    g_bringForward = front;
+    g_broughtForward = false;
+    g_watched = handle;
+    const UINT_PTR later =
+        GetParam().broughtForwardLater ? SetTimer(nullptr, 0, 100, BringForward) : 0;
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 5000, DestroyWatched);
+    window->FlipFrame(true, true);
+    KillTimer(nullptr, watchdog);
+    if (later)
+        KillTimer(nullptr, later);
+    EXPECT_TRUE(IsWindow(handle)) << "the wait lasted until the window went";
+    EXPECT_EQ(g_broughtForward, GetParam().broughtForwardLater);
+
+    delete window;
+    window = nullptr;
+    DestroyWindow(other);
+    DestroyWindow(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, D3DInactiveWaitTest,
+                         testing::Values(InactiveCase{"own window in front", false, false},
+                                         InactiveCase{"own window brought forward", false, true},
+                                         InactiveCase{"owner in front", true, false},
+                                         InactiveCase{"owner brought forward", true, true}));
+
 // ---------------------------------------------------------------- lost surfaces
 
 TEST_F(D3DWindowFakeTest, ALostPrimaryIsRebuiltOnTheSameDirectDrawAndPicturesAreRestored) {
