@@ -2,22 +2,17 @@
 // device, the release of everything and the full-screen switch.
 #include "KRenderWindowD3D.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "KClock.h"
+#include "KDesktop.h"
 #include "KGraphicD3D.h"
 #include "KUserInput.h"
 
 const char kD3DWindowClassName[] = "http://www.tarn-games.example  Tarn Game Library.";
 
 namespace {
-
-// The display-settings record without its panning fields, as the calls here
-// hand it over.
-const WORD kDevModeSize = 148;
-static_assert(offsetof(DEVMODEA, dmPanningWidth) == kDevModeSize, "DEVMODEA layout");
 
 const int kIconResource = 160;
 
@@ -178,12 +173,11 @@ void KRenderWindowD3D::CoverScreen(const POINT *pointer) {
 bool KRenderWindowD3D::SwitchDisplayMode(int16_t bitsPerPixel) {
     const DWORD depth = bitsPerPixel <= 0 ? 16 : static_cast<DWORD>(bitsPerPixel);
 
-    savedDesktopMode.dmSize = kDevModeSize;
+    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
 
     DEVMODEA request;
-    memset(&request, 0, sizeof(request));
-    request.dmSize = kDevModeSize;
+    KDesktop::ClearDisplaySettings(&request);
     request.dmFields = DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
     request.dmBitsPerPel = depth;
     request.dmDisplayFrequency = savedDesktopMode.dmDisplayFrequency;
@@ -191,7 +185,7 @@ bool KRenderWindowD3D::SwitchDisplayMode(int16_t bitsPerPixel) {
         return true;
 
     // Some drivers refuse the refresh rate they report: ask for the depth alone.
-    savedDesktopMode.dmSize = kDevModeSize;
+    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
     request.dmFields = DM_BITSPERPEL;
     request.dmDisplayFrequency = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "KDesktop.h"
 #include "KGraphicD3D.h"
 #include "KImage.h"
 #include "KScreenshot.h"
@@ -75,8 +76,7 @@ void KRenderWindowD3D::ForEachDisplayMode(KDisplayModeCallback callback) {
         return;
     for (DWORD i = 0;; i++) {
         DEVMODEA mode;
-        memset(&mode, 0, sizeof(mode));
-        mode.dmSize = offsetof(DEVMODEA, dmPanningWidth);
+        KDesktop::ClearDisplaySettings(&mode);
         if (!EnumDisplaySettingsA(nullptr, i, &mode))
             return;
         g_d3dDisplayMode.width = mode.dmPelsWidth;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "KClock.h"
+#include "KDesktop.h"
 #include "KGraphicGL.h"
 #include "KSystem.h"
 #include "KUserInput.h"
@@ -266,9 +267,8 @@ int KRenderWindowGL::SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR *descriptor,
 bool KRenderWindowGL::SwitchDisplayMode(int16_t width, int16_t height, int16_t bitsPerPixel) {
     const DWORD depth = bitsPerPixel > 0 ? bitsPerPixel : 16;
     DEVMODEA request;
-    memset(&request, 0, sizeof request);
-    request.dmSize = sizeof request;
-    savedDesktopMode.dmSize = sizeof savedDesktopMode;
+    KDesktop::ClearDisplaySettings(&request);
+    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
     const bool sized = width > 0 && height > 0;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
     if (sized) {
@@ -284,7 +284,7 @@ bool KRenderWindowGL::SwitchDisplayMode(int16_t width, int16_t height, int16_t b
     if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL)
         return true;
 
-    savedDesktopMode.dmSize = sizeof savedDesktopMode;
+    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
     request.dmFields = sized ? (DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT) : DM_BITSPERPEL;
     return ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
@@ -339,8 +339,7 @@ void KRenderWindowGL::ForEachDisplayMode(KDisplayModeCallback callback) {
         return;
     for (DWORD mode = 0;; mode++) {
         DEVMODEA record;
-        memset(&record, 0, sizeof record);
-        record.dmSize = sizeof record;
+        KDesktop::ClearDisplaySettings(&record);
         if (!EnumDisplaySettingsA(nullptr, mode, &record))
             return;
         g_glDisplayMode.width = static_cast<int32_t>(record.dmPelsWidth);
