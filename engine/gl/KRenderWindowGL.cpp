@@ -59,6 +59,7 @@ void KRenderWindowGL::Init(bool depthBuffer) {
     parentWindow = nullptr;
     clearColor[0] = clearColor[1] = clearColor[2] = clearColor[3] = 0;
     memset(&savedDesktopMode, 0, sizeof savedDesktopMode);
+    desktopModeSaved = false;
     glContext = nullptr;
     deviceContext = nullptr;
     window = nullptr;
@@ -268,9 +269,8 @@ bool KRenderWindowGL::SwitchDisplayMode(int16_t width, int16_t height, int16_t b
     const DWORD depth = bitsPerPixel > 0 ? bitsPerPixel : 16;
     DEVMODEA request;
     KDesktop::ClearDisplaySettings(&request);
-    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
     const bool sized = width > 0 && height > 0;
-    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
+    SaveDesktopMode();
     if (sized) {
         request.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
         request.dmDisplayFrequency = 75;
@@ -284,14 +284,25 @@ bool KRenderWindowGL::SwitchDisplayMode(int16_t width, int16_t height, int16_t b
     if (ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL)
         return true;
 
-    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
-    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
+    // The refused attempt changed nothing: the saved mode is still the
+    // desktop's.
     request.dmFields = sized ? (DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT) : DM_BITSPERPEL;
     return ChangeDisplaySettingsA(&request, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
 }
 
+void KRenderWindowGL::SaveDesktopMode() {
+    // While an earlier switch of this window is in force the current mode
+    // is the window's own; the desktop's, saved before it, stays.
+    if (desktopModeSaved)
+        return;
+    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &savedDesktopMode);
+    desktopModeSaved = true;
+}
+
 void KRenderWindowGL::RestoreDesktopMode() {
     ChangeDisplaySettingsA(&savedDesktopMode, CDS_FULLSCREEN);
+    desktopModeSaved = false;
 }
 
 bool KRenderWindowGL::SetFullscreen(bool fullscreen) {

@@ -83,6 +83,9 @@ private:
     bool CreateGLContext(int bitsPerPixel);
     int SetupPixelFormat(HDC dc, PIXELFORMATDESCRIPTOR *descriptor, uint8_t colourBits);
     bool SwitchDisplayMode(int16_t width, int16_t height, int16_t bitsPerPixel);
+    // Reads the current mode into savedDesktopMode unless it already holds
+    // the desktop's.
+    void SaveDesktopMode();
     void RestoreDesktopMode();
     void DrawBrightnessQuad();
     // The frame about to be presented, kept while the screenshot hot-key is
@@ -93,6 +96,10 @@ private:
     HWND parentWindow;
     float clearColor[4];
     DEVMODEA savedDesktopMode;
+    // savedDesktopMode holds the desktop's own mode, read before the switch
+    // now in force: a further switch (an activation, a toggle) keeps it
+    // rather than save the window's own mode as the desktop's.
+    bool desktopModeSaved;
     HGLRC glContext;
     HDC deviceContext;
     HWND window;

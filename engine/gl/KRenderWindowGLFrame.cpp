@@ -299,7 +299,7 @@ LRESULT CALLBACK KRenderWindowGL::WindowProcGL(HWND window, UINT message, WPARAM
             return 0;
         if (self->fullscreen && IsWindow(self->window)) {
             if (!wParam) {
-                ChangeDisplaySettingsA(&self->savedDesktopMode, CDS_FULLSCREEN);
+                self->RestoreDesktopMode();
                 ShowWindow(self->window, SW_MINIMIZE);
             } else {
                 self->SwitchDisplayMode(self->width, self->height, self->bitsPerPixel);

@@ -2,7 +2,9 @@
 // restoration, the full-screen toggle, child windows, the accelerator probe
 // and the display-mode enumeration. Each test makes its own window beside the
 // suite's shared one and hands the context back afterwards.
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "GlTestSupport.h"
@@ -118,6 +120,107 @@ TEST_F(GlWindowCreateForegroundTest, FullScreenCreateSwitchesTheModeUntilTheWind
     EXPECT_EQ(outer.right, 800);
     EXPECT_EQ(outer.bottom, 600);
     // TearDown checks that deleting the window gives the desktop its mode back.
+}
+
+// While set, windows of the class "Tarn windowTitle" on the thread that
+// installed RefuseActivation are not activated.
+std::atomic<bool> g_refuseActivation{false};
+
+// Windows keeps a window made in the background from taking the foreground;
+// Wine lets it. This hook refuses its activation the way Windows does.
+LRESULT CALLBACK RefuseActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE && g_refuseActivation) {
+        char name[64] = {};
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        if (strcmp(name, "Tarn windowTitle") == 0)
+            return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A window of a thread of its own in the foreground, so that the window a
+// test makes next starts in the background. Once the first window of the
+// given title is made and holds its object (its window procedure then
+// handles activation), the thread lets it be activated and brings it
+// forward.
+class ForegroundElsewhere {
+public:
+    explicit ForegroundElsewhere(const char *title) : title_(title) {
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this] { Run(); });
+        WaitForSingleObject(ready_, 10000);
+    }
+    ~ForegroundElsewhere() {
+        done_ = true;
+        thread_.join();
+        CloseHandle(ready_);
+    }
+    HWND Window() const { return window_; }
+    bool BroughtForward() const { return broughtForward_; }
+
+private:
+    void Run() {
+        window_ = CreateWindowExA(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
+        SetForegroundWindow(window_);
+        const DWORD start = GetTickCount();
+        // Each wait is bounded: two seconds to become the foreground window,
+        // ten more for the awaited window.
+        while (GetForegroundWindow() != window_ && GetTickCount() - start < 2000)
+            PumpAWhile();
+        SetEvent(ready_);
+        while (!done_ && !broughtForward_ && GetTickCount() - start < 12000) {
+            HWND awaited = FindWindowA("Tarn windowTitle", title_);
+            if (awaited != nullptr && GetWindowLongPtrA(awaited, GWLP_USERDATA) != 0) {
+                g_refuseActivation = false;
+                SetForegroundWindow(awaited);
+                broughtForward_ = true;
+            }
+            PumpAWhile();
+        }
+        while (!done_)
+            PumpAWhile();
+        DestroyWindow(window_);
+    }
+    static void PumpAWhile() {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+
+    const char *title_;
+    HANDLE ready_ = nullptr;
+    HWND window_ = nullptr;
+    std::atomic<bool> broughtForward_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(GlWindowCreateForegroundTest, AFirstActivationAfterTheSwitchKeepsTheDesktopsModeToRestore) {
+    HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseActivation, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    g_refuseActivation = true;
+    {
+        ForegroundElsewhere elsewhere("Made in the background");
+        ASSERT_EQ(GetForegroundWindow(), elsewhere.Window());
+        own = new KRenderWindowGL(false);
+        // Create switches the mode, then its first frame waits until the
+        // window is brought forward: that activation comes after the switch.
+        ASSERT_TRUE(own->Create(800, 600, 32, false, "Made in the background"));
+        EXPECT_TRUE(elsewhere.BroughtForward());
+        EXPECT_EQ(GetForegroundWindow(), own->GetWindowHandle());
+        EXPECT_EQ(CurrentMode().width, 800u);
+        delete own;
+        own = nullptr;
+    }
+    g_refuseActivation = false;
+    UnhookWindowsHookEx(hook);
+    const Mode now = CurrentMode();
+    EXPECT_EQ(now.width, desktop.width);
+    EXPECT_EQ(now.height, desktop.height);
+    // Whatever happened, the next tests start on the desktop's own mode.
+    ChangeDisplaySettingsA(nullptr, 0);
 }
 
 TEST_F(GlWindowCreateForegroundTest, WindowedDepthChangesOnlyTheDesktopsDepth) {
