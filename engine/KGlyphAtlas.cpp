@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KBlitGeometry.h"
 #include "KTextLayout.h"
 
 namespace {
@@ -33,6 +34,15 @@ int Coverage(const FT_Bitmap &bitmap, const unsigned char *row, unsigned column)
 
 KGlyphAtlas::~KGlyphAtlas() {
     free(pixels);
+}
+
+bool KGlyphAtlas::Fits(int atlasWidth, int atlasHeight) {
+    size_t bytes = 0;
+    if (atlasWidth < 0 || atlasHeight < 0) {
+        return false;
+    }
+    const int side = KBlitGeometry::TextureSide(atlasWidth, atlasHeight, 1);
+    return side != 0 && KBlitGeometry::PictureBytes(side, side, &bytes);
 }
 
 int KGlyphAtlas::RowWidth(int lineHeight) {
@@ -124,6 +134,9 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
         atlasWidth = (int)penX;
     }
     int atlasHeight = (int)penY + (int)tallest;
+    if (!Fits(atlasWidth, atlasHeight)) {
+        return; // no atlas: the records stay, the text is measured but not drawn
+    }
 
     // All zero: fully transparent between the glyphs.
     size_t count = (size_t)atlasWidth * (size_t)atlasHeight;
