@@ -110,6 +110,10 @@ public:
     // width * height BGRA pixels, rows from the bottom; null when empty.
     const uint8_t *GetBits() const;
 
+    // Where libpng's memory comes from while a PNG is read: malloc and free
+    // unless replaced (tests count with it); null restores them.
+    static void SetPngMemory(void *(*allocate)(size_t bytes), void (*release)(void *block));
+
 private:
     KImage(const KImage &) = delete;
     KImage &operator=(const KImage &) = delete;
