@@ -74,9 +74,11 @@ void KGlyphAtlas::CopyBitmap(const FT_Bitmap &bitmap, const KGlyphInfo &glyph, u
     if (bitmap.pitch < 0) {
         top -= (long)bitmap.pitch * ((long)bitmap.rows - 1);
     }
+    // Every offset below stays under atlasWidth x atlasHeight, the size of the
+    // caller's array, so none of them can wrap.
     for (int r = 0; r < rows; ++r) {
         const unsigned char *row = top + (long)r * bitmap.pitch;
-        uint32_t *out = pixels + (size_t)(y0 + r) * atlasWidth + x0;
+        uint32_t *out = pixels + (size_t)(y0 + r) * (size_t)atlasWidth + (size_t)x0;
         for (int c = 0; c < columns; ++c) {
             int coverage = Coverage(bitmap, row, (unsigned)c);
             if (coverage < 0) {
@@ -134,14 +136,15 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
         atlasWidth = (int)penX;
     }
     int atlasHeight = (int)penY + (int)tallest;
-    if (!Fits(atlasWidth, atlasHeight)) {
+    size_t bytes = 0;
+    if (!Fits(atlasWidth, atlasHeight) ||
+        !KBlitGeometry::BufferBytes(atlasWidth, atlasHeight, 4, &bytes)) {
         return; // no atlas: the records stay, the text is measured but not drawn
     }
 
     // All zero: fully transparent between the glyphs.
-    size_t count = (size_t)atlasWidth * (size_t)atlasHeight;
-    pixels = count ? (uint32_t *)calloc(count, sizeof(uint32_t)) : nullptr;
-    if (count && !pixels) {
+    pixels = bytes ? (uint32_t *)calloc(bytes / 4, sizeof(uint32_t)) : nullptr;
+    if (bytes && !pixels) {
         return; // out of memory: an empty atlas, the records stay
     }
     width = atlasWidth;
