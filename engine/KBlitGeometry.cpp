@@ -55,6 +55,17 @@ bool KBlitGeometry::BufferBytes(int width, int height, int bytesPerPixel, size_t
     return true;
 }
 
+bool KBlitGeometry::PictureBytes(int width, int height, size_t *bytes) {
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return false;
+    // Both sides are at most 2^14, so the product is at most 2^30.
+    const size_t total = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+    if (total > kMaxPictureBytes)
+        return false;
+    *bytes = total;
+    return true;
+}
+
 bool KBlitGeometry::BlendModeFactors(int mode, KBlendFactors *factors) {
     if (mode < 0 || mode >= static_cast<int>(sizeof kBlendTable / sizeof kBlendTable[0])) {
         return false;

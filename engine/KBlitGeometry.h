@@ -1,6 +1,7 @@
 // Renderer-free arithmetic that both picture classes share: the side of a
-// square power-of-two texture, overflow-checked buffer sizes, and the table of
-// blend-factor presets in each renderer's own constants. No platform calls.
+// square power-of-two texture, overflow-checked buffer sizes, the largest
+// picture the engine makes, and the table of blend-factor presets in each
+// renderer's own constants. No platform calls.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,17 @@ public:
     // was, when an argument is negative or the product does not fit a size_t
     // (on the 32-bit target 65536 x 65536 x 4 does not).
     static bool BufferBytes(int width, int height, int bytesPerPixel, size_t *bytes);
+
+    // The largest picture the engine makes from a file or from pixels, and
+    // the imaging kit's caps: each side at most kMaxPictureSide pixels, the
+    // 32-bit pixels at most kMaxPictureBytes. Both hold on the 32-bit target
+    // without any product coming near 2^32.
+    static const int kMaxPictureSide = 16384;
+    static const size_t kMaxPictureBytes = 256u * 1024u * 1024u;
+
+    // width * height * 4 into *bytes for a picture within those caps, each
+    // side at least 1. False, leaving *bytes as it was, for any other size.
+    static bool PictureBytes(int width, int height, size_t *bytes);
 
     // The factors of a KBlendMode (0 to 6). False, leaving *factors as it
     // was, for any other value.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KBlitGeometry.h"
 #include "KTextLayout.h"
 
 namespace {
@@ -35,6 +36,15 @@ KGlyphAtlas::~KGlyphAtlas() {
     free(pixels);
 }
 
+bool KGlyphAtlas::Fits(int atlasWidth, int atlasHeight) {
+    size_t bytes = 0;
+    if (atlasWidth < 0 || atlasHeight < 0) {
+        return false;
+    }
+    const int side = KBlitGeometry::TextureSide(atlasWidth, atlasHeight, 1);
+    return side != 0 && KBlitGeometry::PictureBytes(side, side, &bytes);
+}
+
 int KGlyphAtlas::RowWidth(int lineHeight) {
     return lineHeight < 20 ? 256 : 512;
 }
@@ -64,9 +74,11 @@ void KGlyphAtlas::CopyBitmap(const FT_Bitmap &bitmap, const KGlyphInfo &glyph, u
     if (bitmap.pitch < 0) {
         top -= (long)bitmap.pitch * ((long)bitmap.rows - 1);
     }
+    // Every offset below stays under atlasWidth x atlasHeight, the size of the
+    // caller's array, so none of them can wrap.
     for (int r = 0; r < rows; ++r) {
         const unsigned char *row = top + (long)r * bitmap.pitch;
-        uint32_t *out = pixels + (size_t)(y0 + r) * atlasWidth + x0;
+        uint32_t *out = pixels + (size_t)(y0 + r) * (size_t)atlasWidth + (size_t)x0;
         for (int c = 0; c < columns; ++c) {
             int coverage = Coverage(bitmap, row, (unsigned)c);
             if (coverage < 0) {
@@ -124,11 +136,15 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
         atlasWidth = (int)penX;
     }
     int atlasHeight = (int)penY + (int)tallest;
+    size_t bytes = 0;
+    if (!Fits(atlasWidth, atlasHeight) ||
+        !KBlitGeometry::BufferBytes(atlasWidth, atlasHeight, 4, &bytes)) {
+        return; // no atlas: the records stay, the text is measured but not drawn
+    }
 
     // All zero: fully transparent between the glyphs.
-    size_t count = (size_t)atlasWidth * (size_t)atlasHeight;
-    pixels = count ? (uint32_t *)calloc(count, sizeof(uint32_t)) : nullptr;
-    if (count && !pixels) {
+    pixels = bytes ? (uint32_t *)calloc(bytes / 4, sizeof(uint32_t)) : nullptr;
+    if (bytes && !pixels) {
         return; // out of memory: an empty atlas, the records stay
     }
     width = atlasWidth;

@@ -19,8 +19,17 @@ public:
     KGlyphAtlas &operator=(const KGlyphAtlas &) = delete;
 
     // Fills the kGlyphCount records and the pixels. A face without a size yet
-    // (line height 0) is first set to 12 points at 96 dots per inch.
+    // (line height 0) is first set to 12 points at 96 dots per inch. An atlas
+    // that does not fit (see Fits) gets no pixels: width and height stay 0
+    // and only the records are filled.
     void Build(FT_Face face, KGlyphInfo *glyphs);
+
+    // Whether an atlas of that size is made. The renderers hold it in one
+    // square power-of-two texture, which must stay within the largest picture
+    // the engine makes (KBlitGeometry::PictureBytes): up to 8192 pixels a
+    // side. Rows step by the tallest glyph of the whole face, so a crafted
+    // font of a few kilobytes could otherwise ask for gigabytes.
+    static bool Fits(int width, int height);
 
     // Width of an atlas row for a face of that line height.
     static int RowWidth(int lineHeight);

@@ -55,6 +55,8 @@
 #include <cstdio>
 #include <windows.h> // only for HDC in Draw
 
+#include "KBlitGeometry.h"
+
 enum KImageFormat {
     K_IMAGE_NONE = 0,
     K_IMAGE_BMP = 1,
@@ -71,8 +73,8 @@ struct KImageColor {
 
 class KImage {
 public:
-    static const int kMaxSide = 16384;
-    static const size_t kMaxBytes = 256u * 1024u * 1024u;
+    static const int kMaxSide = KBlitGeometry::kMaxPictureSide;
+    static const size_t kMaxBytes = KBlitGeometry::kMaxPictureBytes;
 
     // Empty image (format 0), 0 x 0.
     KImage();
@@ -107,6 +109,10 @@ public:
 
     // width * height BGRA pixels, rows from the bottom; null when empty.
     const uint8_t *GetBits() const;
+
+    // Where libpng's memory comes from while a PNG is read: malloc and free
+    // unless replaced (tests count with it); null restores them.
+    static void SetPngMemory(void *(*allocate)(size_t bytes), void (*release)(void *block));
 
 private:
     KImage(const KImage &) = delete;

@@ -2,8 +2,11 @@
 // BGRA (palette and tRNS expanded, 16-bit samples scaled, no gamma
 // correction); encodes RGB, or RGBA for images with alpha. libpng's default
 // error handler prints; ours jumps back silently, and reads past the end of
-// the buffer are errors, so a damaged file only fails its decode.
+// the buffer are errors, so a damaged file only fails its decode. Reading
+// keeps to the kit's caps: sides of kMaxSide, chunks and every block libpng
+// allocates of kMaxBytes.
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -41,13 +44,30 @@ void PngWrite(png_structp png, png_bytep data, png_size_t count) {
 
 void PngFlush(png_structp) {}
 
+void *(*g_pngAllocate)(size_t) = malloc;
+void (*g_pngRelease)(void *) = free;
+
+// libpng sizes a chunk's buffer from the length the file claims and, past its
+// limit, only warns (a benign error): no block larger than the kit's own pixel
+// buffer is handed out, so such a file fails instead.
+png_voidp PngMalloc(png_structp, png_alloc_size_t bytes) {
+    if (bytes > KImage::kMaxBytes)
+        return nullptr;
+    return g_pngAllocate(bytes);
+}
+
+void PngFree(png_structp, png_voidp block) {
+    g_pngRelease(block);
+}
+
 } // namespace
 
 // Locals that change after setjmp and are read after the jump are volatile.
 bool KImage::DecodePng(const uint8_t *d, size_t size) {
     if (size < 8 || png_sig_cmp(d, 0, 8) != 0)
         return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning,
+                                               nullptr, PngMalloc, PngFree);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -74,6 +94,7 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
     }
     png_set_read_fn(png, &source, PngRead);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxBytes);
     png_read_info(png, info);
 
     png_uint_32 width, height;
@@ -128,6 +149,11 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
     delete[] rows;
     hasAlpha_ = alpha;
     return true;
+}
+
+void KImage::SetPngMemory(void *(*allocate)(size_t), void (*release)(void *)) {
+    g_pngAllocate = allocate ? allocate : malloc;
+    g_pngRelease = release ? release : free;
 }
 
 bool KImage::SavePng(FILE *file) const {

@@ -45,10 +45,36 @@ int32_t TakeNextPictureNumber(AppState *app) {
     return number;
 }
 
+namespace {
+
+struct QuoteBox {
+    int32_t left, top, right;
+};
+
+// 10 pixels inside the left and right edges of a centred picture, 50 below
+// its top.
+QuoteBox BoxOver(float width, float height) {
+    QuoteBox box;
+    box.left = static_cast<int32_t>((kScreenWidth - width) / 2 + 10);
+    box.right = static_cast<int32_t>(width + box.left - 20);
+    box.top = static_cast<int32_t>((kScreenHeight - height) / 2) + 50;
+    return box;
+}
+
+} // namespace
+
 void SetQuoteBox(AppState *app, int slot, float width, float height) {
-    app->quoteBoxLeft[slot] = static_cast<int32_t>((kScreenWidth - width) / 2 + 10);
-    app->quoteBoxRight[slot] = static_cast<int32_t>(width + app->quoteBoxLeft[slot] - 20);
-    app->quoteBoxTop[slot] = static_cast<int32_t>((kScreenHeight - height) / 2) + 50;
+    const QuoteBox screen =
+        BoxOver(static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight));
+    QuoteBox box = BoxOver(width, height);
+    // Justified text in a box without width breaks after every letter.
+    if (box.right <= box.left) {
+        box = screen;
+    }
+    // A picture larger than the screen would put the box off it.
+    app->quoteBoxLeft[slot] = box.left > screen.left ? box.left : screen.left;
+    app->quoteBoxRight[slot] = box.right < screen.right ? box.right : screen.right;
+    app->quoteBoxTop[slot] = box.top > screen.top ? box.top : screen.top;
 }
 
 void TakeNextQuote(AppState *app, int slot) {

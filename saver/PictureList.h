@@ -26,7 +26,10 @@ void ShufflePictureNumbers(std::vector<int32_t> *numbers);
 int32_t TakeNextPictureNumber(AppState *app);
 
 // Places slot's quote box over a picture of width x height centred on the
-// screen: 10 pixels inside its left and right edges, 50 below its top.
+// screen: 10 pixels inside its left and right edges, 50 below its top, and
+// never past the box of a picture as large as the screen (10, 790, top 50).
+// A picture that leaves no room between those margins (none loaded, 20
+// pixels wide or narrower) gets the screen's box.
 void SetQuoteBox(AppState *app, int slot, float width, float height);
 
 // Advances app->nextQuote cyclically and gives it to slot.

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include "KBlitGeometry.h"
 #include "KDesktop.h"
 #include "KGraphicD3D.h"
-#include "KImage.h"
 #include "KScreenshot.h"
 
 namespace {
@@ -21,32 +21,31 @@ bool KRenderWindowD3D::SaveScreen(const char *path, int format, int width, int h
     // Without a device there is no back buffer to read.
     if (!device || !backBuffer)
         return false;
+    const bool thumbnail = width > 0 && height > 0;
+    if (!thumbnail) {
+        width = this->width;
+        height = this->height;
+    }
+    // The size may be the caller's: one the kit could not save is refused
+    // before anything is grabbed or drawn.
+    size_t bytes = 0;
+    uint32_t *pixels = nullptr;
+    if (KBlitGeometry::PictureBytes(width, height, &bytes)) {
+        pixels = new (std::nothrow) uint32_t[bytes / 4]();
+    }
+    if (!pixels)
+        return false;
     device->EndScene();
 
     // The grab ends the scene itself and opens the next one; the thumbnail
     // and the read happen inside that one.
     KGraphicD3D *grab = new KGraphicD3D();
     grab->GrabScreen(nullptr);
-    if (width > 0 && height > 0) {
+    if (thumbnail) {
         grab->BlitStretch(0.0f, 0.0f, this->width, this->height, 0.0f, 0.0f, width, height, 1.0f,
                           0.0f, false, false, 0.0f, 0.0f);
-    } else {
-        width = this->width;
-        height = this->height;
     }
     delete grab;
-
-    // The size is the caller's: refuse one whose buffer the kit could not
-    // take rather than let the product wrap.
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    uint32_t *pixels = nullptr;
-    if (width <= KImage::kMaxSide && height <= KImage::kMaxSide && bytes <= KImage::kMaxBytes) {
-        pixels = new (std::nothrow) uint32_t[static_cast<size_t>(width) * height]();
-    }
-    if (!pixels) {
-        device->BeginScene();
-        return false;
-    }
 
     // Rows go bottom-up, red in bits 16 to 23, alpha 0: the kit's own order,
     // so the saved picture stands upright.

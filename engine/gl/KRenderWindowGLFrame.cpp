@@ -233,24 +233,26 @@ bool KRenderWindowGL::SaveScreen(const char *path, int format, int width, int he
         return false;
     const int windowWidth = this->width;
     const int windowHeight = this->height;
-    KGraphicGL *grab = new KGraphicGL();
-    grab->GrabScreen(nullptr);
-    if (width > 0 && height > 0) {
-        grab->BlitStretch(0, 0, static_cast<float>(windowWidth), static_cast<float>(windowHeight),
-                          0, static_cast<float>(windowHeight - height), static_cast<float>(width),
-                          static_cast<float>(windowHeight), 1, 0, false, false, 0, 0);
-    } else {
+    const bool thumbnail = width > 0 && height > 0;
+    if (!thumbnail) {
         width = windowWidth;
         height = windowHeight;
     }
+    // The size may be the caller's: one the kit could not save is refused
+    // before anything is grabbed or drawn.
     size_t bytes = 0;
     uint8_t *pixels = nullptr;
-    if (KBlitGeometry::BufferBytes(width, height, 4, &bytes)) {
+    if (KBlitGeometry::PictureBytes(width, height, &bytes)) {
         pixels = new (std::nothrow) uint8_t[bytes];
     }
-    if (pixels == nullptr) {
-        delete grab;
+    if (pixels == nullptr)
         return false;
+    KGraphicGL *grab = new KGraphicGL();
+    grab->GrabScreen(nullptr);
+    if (thumbnail) {
+        grab->BlitStretch(0, 0, static_cast<float>(windowWidth), static_cast<float>(windowHeight),
+                          0, static_cast<float>(windowHeight - height), static_cast<float>(width),
+                          static_cast<float>(windowHeight), 1, 0, false, false, 0, 0);
     }
     memset(pixels, 0, bytes);
     glReadBuffer(GL_BACK);

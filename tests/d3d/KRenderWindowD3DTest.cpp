@@ -644,6 +644,27 @@ TEST_F(D3DWindowTest, AThumbnailIsTheWholeScreenShrunkAndStaysTopLeftInTheBackBu
     EXPECT_EQ(frame.At(250, 200), 0x0000FFu);
 }
 
+// A thumbnail the imaging kit could not hold (past 16384 a side or 256 MB)
+// is refused before anything is grabbed or drawn.
+TEST_F(D3DWindowTest, AThumbnailPastTheKitsCapsIsRefusedAndDrawsNothing) {
+    Make(false, 320, 240, -1, true);
+    ASSERT_TRUE(created);
+    KGraphicD3D *square = Keep(SolidPicture(0xFF0000, 40, 40));
+    d3dtest::TempFolder folder;
+    const std::string path = folder.Path("huge.tga");
+    const struct {
+        int width, height;
+    } cases[] = {{16385, 1}, {1, 16385}, {16384, 4097}, {0x7FFFFFFF, 0x7FFFFFFF}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        DrawMarkedScreen(window, square);
+        const Frame before = ReadBackBuffer();
+        EXPECT_FALSE(window->SaveScreen(path.c_str(), 2, c.width, c.height));
+        EXPECT_FALSE(FileExists(path));
+        EXPECT_TRUE(ReadBackBuffer().pixels == before.pixels) << "the back buffer changed";
+    }
+}
+
 TEST_F(D3DWindowTest, LeftShiftWithPrintScreenSavesANumberedScreenshotAndWaitsForTheKeys) {
     Make(false, 64, 48, -1, true);
     ASSERT_TRUE(created);

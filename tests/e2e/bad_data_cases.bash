@@ -1,8 +1,10 @@
 # Data the slideshow must survive, for one renderer (sourced after
 # saver_common.bash with renderer=0 for Direct3D or 1 for OpenGL): no
-# pictures, no quotations, no font, broken pictures and a binary quotations
-# file in a folder with subfolders and dot-files. Each run must show what it
-# can, keep running, and end with 0 on Escape.
+# pictures, no quotations, no font, a font whose glyph atlas would be far too
+# large, broken pictures and a binary quotations file in a folder with
+# subfolders and dot-files, a picture that cannot be read and one larger than
+# the screen. Each run must show what it can, keep running, and end with 0 on
+# Escape.
 
 kind=$([[ $renderer == 0 ]] && echo d3d || echo gl)
 
@@ -60,6 +62,36 @@ rm "$dir/data/myriad.ttf"
 run_case no-font
 check_picture "$scratch/no-font.png" green
 end_case no-font
+
+# A 10 KB font whose rows step by a tall space while every other glyph is
+# 31389 pixels wide: its atlas would be 31391 x 136862 pixels at 24 pixels.
+fresh huge-atlas-font
+add_picture "$dir" 1 green
+printf '%s\tTester\r\n' "$quote" >"$dir/data/quotes.txt"
+"$W" "$WENDMERE_TOOLS/MakeRectangleFont.exe" "$(winepath -w "$dir/data/myriad.ttf" 2>/dev/null)" \
+    16 2 406 20926 2 || fail "huge-atlas-font: the font was not written"
+run_case huge-atlas-font
+check_picture "$scratch/huge-atlas-font.png" green
+end_case huge-atlas-font
+
+# The only picture cannot be read: both slots are empty, and the quotation
+# still runs across the screen's box, not down a column of single letters.
+fresh unreadable-picture
+head -c 3000 /dev/urandom >"$dir/data/images/1.jpg"
+printf '%s\tTester\r\n' "$quote" >"$dir/data/quotes.txt"
+run_case unreadable-picture
+check_quotation "$scratch/unreadable-picture.png" 10 50 300
+end_case unreadable-picture
+
+# A photo larger than the screen shows its centre; its quotation stays on the
+# screen, in the screen's own box.
+fresh larger-than-screen
+add_picture "$dir" 1 teal
+printf '%s\tTester\r\n' "$quote" >"$dir/data/quotes.txt"
+run_case larger-than-screen
+[[ $(colour_at "$scratch/larger-than-screen.png" 795 595) == teal ]] || fail "larger-than-screen: the picture does not fill the screen"
+check_quotation "$scratch/larger-than-screen.png" 10 50 790
+end_case larger-than-screen
 
 fresh broken
 add_picture "$dir" 1 red

@@ -58,8 +58,8 @@ trap cleanup EXIT
 
 # Fixture pictures: colour name, width, height, r g b.
 declare -A pic_size pic_rgb
-pic_size=([red]=400x300 [green]=300x200 [blue]=500x360 [white]=200x150)
-pic_rgb=([red]="220 40 40" [green]="40 200 60" [blue]="40 60 220" [white]="235 235 235")
+pic_size=([red]=400x300 [green]=300x200 [blue]=500x360 [white]=200x150 [teal]=2400x1800)
+pic_rgb=([red]="220 40 40" [green]="40 200 60" [blue]="40 60 220" [white]="235 235 235" [teal]="30 110 120")
 
 # make_dist DIR: a copy of the dist folder with an empty data/images.
 make_dist() {

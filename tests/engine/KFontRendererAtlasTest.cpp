@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "KTextLayout.h"
+#include "RectangleFont.h"
 
 namespace {
 
@@ -206,6 +207,88 @@ TEST(KGlyphAtlas, RebuildReplacesEveryRecord) {
     EXPECT_EQ(glyphs['M' - 32].advance, face.get()->glyph->advance.x >> 6);
     for (const KGlyphInfo &g : glyphs) {
         EXPECT_LT(g.atlasX, 256);
+    }
+}
+
+// ---------------------------------------------------------------- hostile faces
+
+namespace {
+
+struct HostileCase {
+    const char *name;
+    RectangleFontShape shape; // at 24 pixels, 1.5 pixels a unit
+    bool kept;
+};
+
+} // namespace
+
+class KGlyphAtlasSizeTest : public ::testing::TestWithParam<HostileCase> {};
+
+// Every row steps by the tallest glyph so far, so a tall space followed by
+// wide glyphs makes a huge atlas from a tiny font: one too large for any
+// texture is refused, and the records still measure the text.
+TEST_P(KGlyphAtlasSizeTest, AtlasLargerThanATextureIsRefusedAndTheRecordsStay) {
+    const HostileCase &c = GetParam();
+    const std::string font = RectangleFont(c.shape);
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(font.data()),
+                                 (FT_Long)font.size(), 0, &face),
+              0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 24), 0);
+
+    KGlyphInfo glyphs[KTextLayout::kGlyphCount];
+    KGlyphAtlas atlas;
+    atlas.Build(face, glyphs);
+
+    // The layout the records describe, whatever became of the pixels.
+    const KGlyphInfo &space = glyphs[0];
+    const KGlyphInfo &last = glyphs[KTextLayout::kGlyphCount - 1];
+    EXPECT_NEAR(space.height, c.shape.spaceHeight * 1.5f, 1);
+    EXPECT_NEAR(last.width, c.shape.otherWidth * 1.5f, 1);
+    EXPECT_EQ(last.atlasY, 223 * (space.height + 2));
+    EXPECT_GT(glyphs['A' - 32].advance, 0);
+    const long long layoutWidth = (long long)last.width + 2;
+    const long long layoutHeight = (long long)last.atlasY + (long long)space.height;
+
+    if (c.kept) {
+        ASSERT_NE(atlas.pixels, nullptr);
+        EXPECT_EQ(atlas.width, layoutWidth);
+        EXPECT_EQ(atlas.height, layoutHeight);
+        const KGlyphInfo &a = glyphs['A' - 32];
+        EXPECT_EQ(atlas.pixels[(size_t)a.atlasY * atlas.width + 1], White(255));
+    } else {
+        EXPECT_EQ(atlas.pixels, nullptr);
+        EXPECT_EQ(atlas.width, 0);
+        EXPECT_EQ(atlas.height, 0);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, KGlyphAtlasSizeTest,
+    ::testing::Values(
+        // 31391 x 136862: four times its pixel count passes 2^32.
+        HostileCase{"WiderAndTallerThanATexture", {16, 2, 406, 20926, 2}, false},
+        // 878 x 712766: 2.5 GB of pixels.
+        HostileCase{"TallerThanATexture", {16, 2, 2120, 584, 2}, false},
+        // 878 x 7166 still fits.
+        HostileCase{"TallButWithinATexture", {16, 2, 20, 584, 2}, true}),
+    [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+TEST(KGlyphAtlas, FitsWhileItsSquareTextureStaysWithinTheLargestPicture) {
+    struct {
+        int width, height;
+        bool fits;
+    } cases[] = {
+        {0, 0, true},         {512, 300, true},       {512, 8192, true},
+        {8192, 512, true},    {512, 8193, false},     {8193, 1, false},
+        {878, 712766, false}, {31391, 136862, false}, {-1, 10, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KGlyphAtlas::Fits(c.width, c.height), c.fits) << c.width << " x " << c.height;
     }
 }
 

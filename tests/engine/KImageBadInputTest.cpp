@@ -3,7 +3,10 @@
 // ends the process, overruns a buffer or overflows a size.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -486,6 +489,88 @@ INSTANTIATE_TEST_SUITE_P(Files, KImageBadInputTest, ::testing::ValuesIn(Cases())
                          [](const ::testing::TestParamInfo<BadCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------- libpng's memory
+
+// Every block libpng asks for while a test decodes, through the kit's hook.
+size_t g_largestRequest = 0;
+size_t g_requests = 0;
+
+void *CountingAllocate(size_t bytes) {
+    g_largestRequest = bytes > g_largestRequest ? bytes : g_largestRequest;
+    ++g_requests;
+    return malloc(bytes);
+}
+
+// A chunk after IHDR, with its CRC: the data given, the length as claimed.
+Bytes PngWithChunk(const char *type, const std::string &data, uint32_t claimedLength,
+                   bool endAfterHeader) {
+    Bytes png = Png();
+    Bytes chunk(8);
+    PutBig32(chunk, 0, claimedLength);
+    memcpy(&chunk[4], type, 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    if (endAfterHeader) {
+        chunk.resize(8 + data.size());
+    } else {
+        Bytes crc(4);
+        PutBig32(crc, 0,
+                 crc32(crc32(0, &chunk[4], 4), (const Bytes::value_type *)data.data(),
+                       static_cast<uInt>(data.size())));
+        chunk.insert(chunk.end(), crc.begin(), crc.end());
+    }
+    const size_t afterIhdr = 8 + 25;
+    Bytes b(png.begin(), png.begin() + afterIhdr);
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    if (!endAfterHeader)
+        b.insert(b.end(), png.begin() + afterIhdr, png.end());
+    return b;
+}
+
+struct ChunkCase {
+    const char *name;
+    Bytes data;
+    int width; // expected result
+    size_t largestAllowed;
+};
+
+class KImagePngMemoryTest : public ::testing::TestWithParam<ChunkCase> {
+protected:
+    void SetUp() override {
+        g_largestRequest = 0;
+        g_requests = 0;
+        KImage::SetPngMemory(CountingAllocate, free);
+    }
+    void TearDown() override { KImage::SetPngMemory(nullptr, nullptr); }
+};
+
+// A chunk's length drives libpng's allocation for it: a claim past the kit's
+// 256 MB cap fails the file before anything near that size is asked for.
+TEST_P(KImagePngMemoryTest, ChunkLengthsCannotMakeLibpngAllocateMoreThanTheCaps) {
+    const ChunkCase &c = GetParam();
+    KImage image(c.data.data(), c.data.size(), K_IMAGE_PNG);
+    EXPECT_EQ(c.width, image.GetWidth());
+    EXPECT_GT(g_requests, 0u); // libpng's memory did come through the hook
+    EXPECT_LE(g_largestRequest, c.largestAllowed);
+}
+
+const size_t kSmall = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, KImagePngMemoryTest,
+    ::testing::Values(
+        // 44 bytes: signature, IHDR, and a tEXt header claiming 2 GB.
+        ChunkCase{"text_claims_2_gb", PngWithChunk("tEXt", "abc", 2000000000u, true), 0, kSmall},
+        ChunkCase{"text_claims_just_past_the_cap",
+                  PngWithChunk("tEXt", "ab", 256u * 1024 * 1024 + 1, true), 0, kSmall},
+        ChunkCase{"itxt_claims_2_gb", PngWithChunk("iTXt", "ab", 2000000000u, true), 0, kSmall},
+        ChunkCase{"ztxt_claims_2_gb", PngWithChunk("zTXt", "ab", 2000000000u, true), 0, kSmall},
+        ChunkCase{"iccp_claims_2_gb", PngWithChunk("iCCP", "ab", 2000000000u, true), 0, kSmall},
+        ChunkCase{"unknown_claims_2_gb", PngWithChunk("zzZz", "ab", 2000000000u, true), 0, kSmall},
+        // A real comment still decodes, and costs what it holds.
+        ChunkCase{"text_comment",
+                  PngWithChunk("tEXt", std::string("Comment\0hello", 13), 13, false), 8, kSmall}),
+    [](const ::testing::TestParamInfo<ChunkCase> &info) { return std::string(info.param.name); });
 
 TEST(KImageBadInput, NullDataWithASize) {
     for (int format : {1, 2, 3, 4, 7}) {

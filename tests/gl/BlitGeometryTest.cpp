@@ -50,6 +50,25 @@ TEST(BlitGeometryTest, BufferBytesRefusesWhatDoesNotFit) {
     EXPECT_FALSE(KBlitGeometry::BufferBytes(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, &bytes));
 }
 
+TEST(BlitGeometryTest, PictureBytesKeepsToTheKitsCaps) {
+    struct {
+        int width, height;
+        bool fits;
+    } cases[] = {
+        {1, 1, true},          {800, 600, true},       {16384, 4096, true}, {8192, 8192, true},
+        {16384, 4097, false},  {16385, 1, false},      {1, 16385, false},   {16384, 16384, false},
+        {0, 600, false},       {800, 0, false},        {-1, 600, false},    {800, -600, false},
+        {65536, 65536, false}, {0x7FFFFFFF, 2, false},
+    };
+    for (const auto &c : cases) {
+        size_t bytes = 7;
+        EXPECT_EQ(KBlitGeometry::PictureBytes(c.width, c.height, &bytes), c.fits)
+            << c.width << " x " << c.height;
+        EXPECT_EQ(bytes, c.fits ? static_cast<size_t>(c.width) * c.height * 4 : 7u)
+            << c.width << " x " << c.height;
+    }
+}
+
 TEST(BlitGeometryTest, BlendTableHoldsBothRenderersFactors) {
     const KBlendFactors expected[] = {
         {0x0302, 0x0304, 5, 7}, {0x0302, 0x0303, 5, 6}, {1, 0x0303, 2, 6}, {0, 0x0303, 1, 6},

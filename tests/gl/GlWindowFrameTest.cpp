@@ -430,6 +430,23 @@ TEST_F(GlWindowFrameForegroundTest, SaveScreenThumbnailShrinksTheWholeScreen) {
     EXPECT_TRUE(SameColour(frame.At(5, 590), RgbOf(0x0000FF)));
 }
 
+// A thumbnail the imaging kit could not hold (past 16384 a side or 256 MB)
+// is refused before anything is grabbed, drawn or allocated.
+TEST_F(GlWindowFrameForegroundTest, SaveScreenRefusesAThumbnailPastTheKitsCaps) {
+    const struct {
+        int width, height;
+    } cases[] = {{16385, 1}, {1, 16385}, {16384, 4097}, {0x7FFFFFFF, 0x7FFFFFFF}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        remove("huge.tga");
+        DrawHalves();
+        EXPECT_FALSE(window->SaveScreen("huge.tga", 2, c.width, c.height));
+        EXPECT_TRUE(ReadFileBytes("huge.tga").empty());
+        const Frame frame = Frame::Read();
+        EXPECT_TRUE(SameColour(frame.At(15, 305), RgbOf(0x0000FF))); // no grab drawn back
+    }
+}
+
 std::string ScreenshotPath(int number) {
     char name[32];
     snprintf(name, sizeof name, "screenshot%d.tga", number);

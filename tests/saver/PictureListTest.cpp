@@ -108,13 +108,28 @@ TEST(QuoteWalkTest, SlotsGetTheNextQuotationCyclically) {
     }
 }
 
-TEST(QuoteBoxTest, SitsInsideTheCentredPicture) {
+TEST(QuoteBoxTest, SitsInsideTheCentredPictureAndTheScreen) {
     struct {
         float width, height;
         int left, top, right;
     } cases[] = {
-        {0, 0, 410, 350, 390},     {400, 300, 210, 200, 590}, {800, 600, 10, 50, 790},
-        {401, 301, 209, 199, 590}, {1000, 700, -90, 0, 890},
+        // Pictures that fit the screen: 10 inside each side, 50 below the top.
+        {400, 300, 210, 200, 590},
+        {800, 600, 10, 50, 790},
+        {401, 301, 209, 199, 590},
+        {21, 600, 399, 50, 400},
+        {800, 1, 10, 349, 790},
+        // No room between the margins (no picture, or one too narrow): the
+        // box of a full-screen picture, not a column of single letters.
+        {0, 0, 10, 50, 790},
+        {19, 300, 10, 50, 790},
+        {20, 20, 10, 50, 790},
+        // Larger than the screen: the box keeps to the screen's own.
+        {1000, 700, 10, 50, 790},
+        {2400, 1800, 10, 50, 790},
+        {1000, 100, 10, 300, 790},
+        {400, 700, 210, 50, 590},
+        {16384, 16384, 10, 50, 790},
     };
     for (const auto &c : cases) {
         AppState app;
