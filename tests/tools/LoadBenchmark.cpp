@@ -11,14 +11,17 @@
 // - KRenderFactory::LoadGraphic of the same file with its upload finished
 //   (glFinish under OpenGL; under Direct3D, whose managed texture reaches
 //   the device only when it is drawn, a draw and a lock of the back buffer);
+// - the renderer's own work for a texture of that side (RendererAlone);
 // - a fresh text object's glyph atlas at 24 pixels, against FreeType opening
 //   the face and rendering the same 224 glyphs.
-// It prints each median, the ratio, and the peak of the heap that one load
-// holds at once (the program's own C++ allocations; the driver's copies of
-// the texture are not counted). Under Direct3D the back-buffer lock reads
-// the whole frame back; its cost alone is printed too, and the ratio with it
-// taken off.
+// It prints each median and the ratio; what the renderer alone takes for a
+// texture of that side (see RendererAlone), and the load without it, which
+// is the engine's own share; and the peak of the heap that one load holds at
+// once (the program's own C++ allocations; the driver's copies of the
+// texture are not counted).
 #include <windows.h>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,6 +43,7 @@
 #include "KFontRenderer.h"
 #include "KGraphic.h"
 #include "KGraphicD3D.h"
+#include "KGraphicGL.h"
 #include "KImage.h"
 #include "KRenderFactory.h"
 #include "KRenderWindow.h"
@@ -319,66 +324,115 @@ bool EngineAtlas(const char *font) {
     return true;
 }
 
+// ------------------------------------------------------- renderer alone
+// What the renderer itself does for a picture's texture of that side, with
+// texels already in its layout: the texture's storage and the copy of every
+// texel (OpenGL); the surface, its lock, and the upload that the draw
+// triggers, with the back-buffer lock that waits for it (Direct3D). The
+// engine's load can be no faster than this.
+const size_t kStripBytes = 256 * 1024; // as the OpenGL upload sends them
+
+bool RendererAlone(int kind, int side) {
+    if (kind == K_RENDERER_GL) {
+        const size_t rowBytes = static_cast<size_t>(side) * 4;
+        const int rows = static_cast<int>(std::max<size_t>(1, kStripBytes / rowBytes));
+        std::vector<uint8_t> strip(rowBytes * rows);
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        for (int y = 0; y < side; y += rows) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side, std::min(rows, side - y), GL_RGBA,
+                            GL_UNSIGNED_BYTE, strip.data());
+        }
+        glFinish();
+        glDeleteTextures(1, &name);
+        g_boundTexture = -1; // the pictures' bound-texture cache
+        return glGetError() == GL_NO_ERROR;
+    }
+    DDSURFACEDESC2 desc;
+    memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+    desc.dwWidth = desc.dwHeight = static_cast<DWORD>(side);
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    DDPIXELFORMAT &pf = desc.ddpfPixelFormat;
+    pf.dwSize = sizeof pf;
+    pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    pf.dwRGBBitCount = 32;
+    pf.dwRGBAlphaBitMask = 0xFF000000;
+    pf.dwRBitMask = 0x00FF0000;
+    pf.dwGBitMask = 0x0000FF00;
+    pf.dwBBitMask = 0x000000FF;
+    IDirectDrawSurface7 *surface = nullptr;
+    if (!KGraphicD3D::directDraw ||
+        FAILED(KGraphicD3D::directDraw->CreateSurface(&desc, &surface, nullptr)))
+        return false;
+    DDSURFACEDESC2 locked;
+    memset(&locked, 0, sizeof locked);
+    locked.dwSize = sizeof locked;
+    const bool ok = SUCCEEDED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr));
+    if (ok) {
+        surface->Unlock(nullptr);
+        KGraphicD3D::device->PreLoad(surface);
+        struct Vertex {
+            float x, y, z, rhw;
+            DWORD colour;
+            float u, v;
+        } quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                     {4, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                     {0, 4, 0, 1, 0xFFFFFFFF, 0, 1},
+                     {4, 4, 0, 1, 0xFFFFFFFF, 1, 1}};
+        KGraphicD3D::device->SetTexture(0, surface);
+        KGraphicD3D::device->DrawPrimitive(
+            D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad, 4, 0);
+        IDirectDrawSurface7 *back = KGraphicD3D::backBuffer;
+        DDSURFACEDESC2 frame;
+        memset(&frame, 0, sizeof frame);
+        frame.dwSize = sizeof frame;
+        if (back && SUCCEEDED(back->Lock(nullptr, &frame, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
+            back->Unlock(nullptr);
+        KGraphicD3D::device->SetTexture(0, nullptr);
+        KGraphicD3D::currentTexture = nullptr; // the pictures' bound-texture cache
+    }
+    surface->Release();
+    return ok;
+}
+
 // --------------------------------------------------------------- the runs
-struct Pair {
-    std::vector<double> bare;
-    std::vector<double> engine;
+struct Timings {
+    std::vector<std::vector<double>> times; // per side, per run
     bool failed = false;
+    double MedianOf(size_t side) const { return Median(times[side]); }
 };
 
-// Runs both sides once each per round, alternating which goes first, so a
-// busy moment of the machine falls on both alike.
-template <typename Bare, typename Engine> Pair Interleave(int runs, Bare bare, Engine engine) {
-    Pair pair;
+// Runs every side once per round, each round starting with the next side,
+// so a busy moment of the machine falls on all of them alike.
+Timings Interleave(int runs, const std::vector<std::function<bool()>> &sides) {
+    Timings timings;
+    timings.times.resize(sides.size());
     const int warmUp = 3;
     for (int i = 0; i < warmUp; ++i) {
-        pair.failed = pair.failed || !bare() || !engine();
+        for (const auto &side : sides)
+            timings.failed = !side() || timings.failed;
     }
-    for (int i = 0; i < runs && !pair.failed; ++i) {
-        for (int side = 0; side < 2; ++side) {
-            const bool bareNow = (side == 0) == (i % 2 == 0);
+    for (int i = 0; i < runs && !timings.failed; ++i) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t side = (static_cast<size_t>(i) + k) % sides.size();
             const double start = NowMs();
-            const bool ok = bareNow ? bare() : engine();
-            const double elapsed = NowMs() - start;
-            pair.failed = pair.failed || !ok;
-            (bareNow ? pair.bare : pair.engine).push_back(elapsed);
+            const bool ok = sides[side]();
+            timings.times[side].push_back(NowMs() - start);
+            timings.failed = !ok || timings.failed;
         }
     }
-    return pair;
+    return timings;
 }
 
-// fixedMs: a cost of the measurement itself, also shown taken off.
-void Print(const char *renderer, const char *what, const Pair &pair, double fixedMs = 0) {
-    if (pair.failed) {
-        printf("%-4s %-26s FAILED\n", renderer, what);
-        return;
-    }
-    const double bare = Median(pair.bare), engine = Median(pair.engine);
-    printf("%-4s %-26s bare %8.2f ms   engine %8.2f ms   engine/bare %5.2f", renderer, what, bare,
+void PrintRatio(const char *renderer, const char *what, double bare, double engine) {
+    printf("%-4s %-26s bare %8.2f ms   engine %8.2f ms   engine/bare %5.2f\n", renderer, what, bare,
            engine, bare > 0 ? engine / bare : 0.0);
-    if (fixedMs > 0 && bare > 0)
-        printf("   without the lock %5.2f", (engine - fixedMs) / bare);
-    printf("\n");
     fflush(stdout);
-}
-
-// Under Direct3D: the draw and back-buffer lock that end each timed load,
-// alone, with a picture whose texture is already on the device.
-double FixedFinishMs(int kind, int runs, const std::string &path) {
-    if (kind != K_RENDERER_D3D)
-        return 0;
-    KGraphic *picture = KRenderFactory::LoadGraphic(path.c_str());
-    if (!picture)
-        return 0;
-    std::vector<double> times;
-    for (int i = 0; i < runs + 3; ++i) {
-        const double start = NowMs();
-        FinishUpload(kind, picture);
-        if (i >= 3)
-            times.push_back(NowMs() - start);
-    }
-    delete picture;
-    return Median(times);
 }
 
 // Heap held at once by one call, past what was live before it.
@@ -396,6 +450,13 @@ struct Picture {
     std::string path;
 };
 
+int TextureSide(int width, int height) {
+    int side = 4;
+    while (side < width || side < height)
+        side *= 2;
+    return side;
+}
+
 bool Bench(int kind, int runs, std::vector<Picture> &pictures, const char *font) {
     const char *name = kind == K_RENDERER_GL ? "gl" : "d3d";
     KRenderWindow *window = KRenderFactory::CreateRenderWindow(kind, false);
@@ -406,18 +467,24 @@ bool Bench(int kind, int runs, std::vector<Picture> &pictures, const char *font)
     }
     KGraphicD3D::SetTexelOffsets(0, 0, 0, 0);
     bool ok = true;
-    const double fixedMs = FixedFinishMs(kind, runs, pictures.front().path);
-    if (fixedMs > 0)
-        printf("%-4s %-26s %8.2f ms\n", name, "draw and back-buffer lock", fixedMs);
     for (Picture &picture : pictures) {
-        const Pair pair = Interleave(
-            runs, [&] { return BareDecode(picture.path); },
-            [&] { return EngineLoad(kind, picture.path); });
-        Print(name, picture.label, pair, fixedMs);
-        const size_t engineHeap = HeapPeakOf([&] { EngineLoad(kind, picture.path); });
-        printf("%-4s %-26s heap peak of one load %.2f MiB\n", name, picture.label,
-               static_cast<double>(engineHeap) / (1024.0 * 1024.0));
-        ok = ok && !pair.failed;
+        const int side = TextureSide(picture.width, picture.height);
+        const Timings t = Interleave(runs, {[&] { return BareDecode(picture.path); },
+                                            [&] { return EngineLoad(kind, picture.path); },
+                                            [&] { return RendererAlone(kind, side); }});
+        if (t.failed) {
+            printf("%-4s %-26s FAILED\n", name, picture.label);
+            ok = false;
+            continue;
+        }
+        const double bare = t.MedianOf(0), engine = t.MedianOf(1), own = t.MedianOf(2);
+        PrintRatio(name, picture.label, bare, engine);
+        printf("%-4s %-26s renderer alone %6.2f ms   engine without it %6.2f ms = %.2f x bare\n",
+               name, "", own, engine - own, bare > 0 ? (engine - own) / bare : 0.0);
+        const size_t heap = HeapPeakOf([&] { EngineLoad(kind, picture.path); });
+        printf("%-4s %-26s heap peak of one load %.2f MiB\n", name, "",
+               static_cast<double>(heap) / (1024.0 * 1024.0));
+        fflush(stdout);
     }
     // The first atlas of the process pays for FreeType's start as well.
     double start = NowMs();
@@ -426,14 +493,16 @@ bool Bench(int kind, int runs, std::vector<Picture> &pictures, const char *font)
     start = NowMs();
     const bool firstAtlas = EngineAtlas(font);
     const double atlasFirst = NowMs() - start;
-    if (firstBare && firstAtlas) {
-        printf("%-4s %-26s bare %8.2f ms   engine %8.2f ms   engine/bare %5.2f\n", name,
-               "first glyph atlas (once)", bareFirst, atlasFirst, atlasFirst / bareFirst);
+    if (firstBare && firstAtlas)
+        PrintRatio(name, "first glyph atlas (once)", bareFirst, atlasFirst);
+    const Timings atlas =
+        Interleave(runs, {[&] { return BareGlyphs(font); }, [&] { return EngineAtlas(font); }});
+    if (atlas.failed) {
+        printf("%-4s %-26s FAILED\n", name, "glyph atlas, 224 glyphs");
+        ok = false;
+    } else {
+        PrintRatio(name, "glyph atlas, 224 glyphs", atlas.MedianOf(0), atlas.MedianOf(1));
     }
-    const Pair atlas = Interleave(
-        runs, [&] { return BareGlyphs(font); }, [&] { return EngineAtlas(font); });
-    Print(name, "glyph atlas, 224 glyphs", atlas);
-    ok = ok && !atlas.failed;
     delete window;
     return ok;
 }
