@@ -54,7 +54,7 @@ void DescribeTexture(DDSURFACEDESC2 *desc, int side, KTexelLayout format) {
     pf.dwSize = sizeof pf;
     switch (format) {
     case K_TEXELS_ARGB8888:
-    case K_TEXELS_RGBA8888: // not asked for: the byte order of OpenGL's uploads
+    case K_TEXELS_RGBA8888: // OpenGL's byte order; no upload here asks for it
         pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
         pf.dwRGBBitCount = 32;
         pf.dwRGBAlphaBitMask = 0xFF000000;

@@ -54,6 +54,37 @@ int PictureFormat(bool trueColour, bool hasAlpha) {
     return trueColour ? GL_RGB8 : GL_RGB;
 }
 
+// Writes every texel of the bound side x side texture once, stripRows rows
+// at a time through strip (side x stripRows texels): the picture's rows, row
+// 0 its top, with transparent black to their right, then transparent black
+// below them.
+void SendTexels(const KImage &image, const KImage *alphaMask, const KTexelKey &key, int side,
+                uint8_t *strip, int stripRows) {
+    const int h = image.GetHeight();
+    const size_t rowBytes = static_cast<size_t>(side) * 4u;
+    const size_t pictureBytes = static_cast<size_t>(image.GetWidth()) * 4u;
+    int y = 0;
+    for (; y < h; y += stripRows) {
+        const int rows = std::min(stripRows, side - y);
+        for (int i = 0; i < rows; i++) {
+            uint8_t *row = strip + static_cast<size_t>(i) * rowBytes;
+            if (y + i < h) {
+                KTexelRow::Convert(K_TEXELS_RGBA8888, image, alphaMask, key, y + i, row);
+                memset(row + pictureBytes, 0, rowBytes - pictureBytes);
+            } else {
+                memset(row, 0, rowBytes);
+            }
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip);
+    }
+    if (y < side)
+        memset(strip, 0, rowBytes * static_cast<size_t>(stripRows));
+    for (; y < side; y += stripRows) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side, std::min(stripRows, side - y), GL_RGBA,
+                        GL_UNSIGNED_BYTE, strip);
+    }
+}
+
 // Drops OpenGL errors left by earlier calls, so that the next glGetError
 // speaks of what follows. Bounded: without a context it may never clear.
 void ClearGlErrors() {
@@ -219,8 +250,9 @@ bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, in
     glFlush();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    // A texture the context cannot make, or whose rows do not fit in memory,
-    // is a failed load: the picture stays empty.
+    // A texture the context cannot make or the process could not address,
+    // or a strip buffer that cannot be had, is a failed load: the picture
+    // stays empty.
     const int side = KBlitGeometry::TextureSide(w, h, kMinTextureSide);
     size_t textureBytes = 0, rowBytes = 0, stripBytes = 0;
     int stripRows = 0;
@@ -252,32 +284,9 @@ bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, in
 
     bool made = CreateTexture(side, internalFormat, nullptr);
     if (made) {
-        // Every texel is written once, a strip of rows at a time: the
-        // picture's rows (row 0 its top) with transparent black to their
-        // right, then transparent black below them.
         const KTexelKey key = {keyEnabled, keyR, keyG, keyB};
-        const KImage *alphaMask = alphaSource == kAlphaFromMask ? mask : nullptr;
-        const size_t pictureBytes = static_cast<size_t>(w) * 4u;
-        int y = 0;
-        for (; y < h; y += stripRows) {
-            const int rows = std::min(stripRows, side - y);
-            for (int i = 0; i < rows; i++) {
-                uint8_t *row = strip + static_cast<size_t>(i) * rowBytes;
-                if (y + i < h) {
-                    KTexelRow::Convert(K_TEXELS_RGBA8888, *image, alphaMask, key, y + i, row);
-                    memset(row + pictureBytes, 0, rowBytes - pictureBytes);
-                } else {
-                    memset(row, 0, rowBytes);
-                }
-            }
-            glTexSubImage2D(textureTarget, 0, 0, y, side, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip);
-        }
-        if (y < side)
-            memset(strip, 0, stripBytes);
-        for (; y < side; y += stripRows) {
-            glTexSubImage2D(textureTarget, 0, 0, y, side, std::min(stripRows, side - y), GL_RGBA,
-                            GL_UNSIGNED_BYTE, strip);
-        }
+        SendTexels(*image, alphaSource == kAlphaFromMask ? mask : nullptr, key, side, strip,
+                   stripRows);
         if (glGetError() != GL_NO_ERROR) {
             DeleteTexture();
             made = false;
