@@ -51,19 +51,31 @@ void KImage::Clear() {
 // The only place pixel memory is sized: both sides are checked before the
 // product is formed, and the product is formed in 64 bits, so no header can
 // make it wrap on a 32-bit size_t.
-bool KImage::Allocate(int width, int height) {
+bool KImage::Allocate(int width, int height, bool zeroed) {
     Clear();
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return false;
     uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4u;
     if (bytes > kMaxBytes)
         return false;
-    bits_ = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]();
+    // A picture's worth of zeros is a pass of its own over fresh memory;
+    // decoders that write every pixel skip it.
+    bits_ = zeroed ? new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]()
+                   : new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
     if (!bits_)
         return false;
     width_ = width;
     height_ = height;
     return true;
+}
+
+void KImage::FillOpaqueBlack(int end) {
+    static const uint8_t kOpaqueBlack[4] = {0, 0, 0, 255};
+    for (int y = 0; y < end && y < height_; ++y) {
+        uint8_t *p = Row(y);
+        for (int x = 0; x < width_; ++x, p += 4)
+            memcpy(p, kOpaqueBlack, 4);
+    }
 }
 
 uint8_t *KImage::Row(int yFromBottom) const {
@@ -124,6 +136,11 @@ bool KImage::HasAlpha() const {
 }
 const uint8_t *KImage::GetBits() const {
     return bits_;
+}
+const uint8_t *KImage::GetRow(int yFromBottom) const {
+    if (!bits_ || yFromBottom < 0 || yFromBottom >= height_)
+        return nullptr;
+    return Row(yFromBottom);
 }
 
 KImageColor KImage::GetPixelColor(int x, int y, bool withAlpha) const {

@@ -109,6 +109,9 @@ public:
 
     // width * height BGRA pixels, rows from the bottom; null when empty.
     const uint8_t *GetBits() const;
+    // The width BGRA pixels of one row, y from the bottom; null outside the
+    // image. Alpha bytes are 255 unless HasAlpha().
+    const uint8_t *GetRow(int yFromBottom) const;
 
     // Where libpng's memory comes from while a PNG is read: malloc and free
     // unless replaced (tests count with it); null restores them.
@@ -119,7 +122,11 @@ private:
     KImage &operator=(const KImage &) = delete;
 
     void Clear();
-    bool Allocate(int width, int height);
+    // Pixel memory for width x height; zeroed unless the decoder writes
+    // every pixel itself (and fills what it never reaches).
+    bool Allocate(int width, int height, bool zeroed = true);
+    // Opaque black in the rows from the bottom up to, not including, row end.
+    void FillOpaqueBlack(int end);
     uint8_t *Row(int yFromBottom) const;
     void FinishAlpha(bool mayHaveAlpha);
     static uint32_t Le16(const uint8_t *p);

@@ -29,6 +29,10 @@ void InstallErrorManager(JpegError *error) {
     error->manager.output_message = JpegOutputMessage;
 }
 
+// libjpeg-turbo writes every pixel it outputs, alpha 255 included (BGRA
+// output, or the CMYK conversion below), so the pixel memory starts
+// unwritten and only rows the decode never reached are filled.
+
 // CMYK row (as libjpeg gives it) to BGRA. Adobe's writers store the inks
 // inverted, so there the values already are 255 - ink.
 void CmykToBgra(const uint8_t *cmyk, uint8_t *bgra, int width, bool inverted) {
@@ -64,7 +68,7 @@ bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
         delete[] cmykRow;
         if (rowsDone == 0 || !bits_)
             return false;
-        FinishAlpha(false); // rows never reached stay black, opaque
+        FillOpaqueBlack(height_ - rowsDone); // the rows never reached
         return true;
     }
     jpeg_create_decompress(&info);
@@ -93,7 +97,7 @@ bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
     }
     if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxSide ||
         info.image_height > kMaxSide ||
-        !Allocate(static_cast<int>(info.image_width), static_cast<int>(info.image_height))) {
+        !Allocate(static_cast<int>(info.image_width), static_cast<int>(info.image_height), false)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -120,10 +124,10 @@ bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
             CmykToBgra(cmykRow, dst, width_, info.saw_Adobe_marker != 0);
         rowsDone = rowsDone + 1;
     }
+    FillOpaqueBlack(height_ - rowsDone);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     delete[] cmykRow;
-    FinishAlpha(false);
     return rowsDone > 0;
 }
 

@@ -79,11 +79,14 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
     png_bytep *volatile rows = nullptr;
     volatile int rowsDone = 0;
     volatile bool alpha = false;
+    volatile bool zeroed = true;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         delete[] rows;
         if (rowsDone == 0 || !bits_)
             return false;
+        if (!zeroed) // the rows never reached, counted from the bottom
+            memset(bits_, 0, static_cast<size_t>(height_ - rowsDone) * width_ * 4u);
         // Rows never reached stay black: transparent with alpha, else opaque.
         if (alpha) {
             hasAlpha_ = true;
@@ -99,10 +102,14 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
 
     png_uint_32 width, height;
     int depth, colorType;
-    png_get_IHDR(png, info, &width, &height, &depth, &colorType, nullptr, nullptr, nullptr);
+    int interlace;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    // Rows are written whole, top to bottom, in one pass unless interlaced;
+    // an interlaced pass fills its own pixels into what earlier passes left.
+    zeroed = interlace != PNG_INTERLACE_NONE;
     if (width == 0 || height == 0 || width > static_cast<png_uint_32>(kMaxSide) ||
         height > static_cast<png_uint_32>(kMaxSide) ||
-        !Allocate(static_cast<int>(width), static_cast<int>(height))) {
+        !Allocate(static_cast<int>(width), static_cast<int>(height), zeroed)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

@@ -1,6 +1,6 @@
 // KGraphicD3D loading: pictures decoded by the imaging kit (chosen by the
 // extension the name holds, case-sensitively: ".tga", ".jpg", ".bmp", ".png")
-// written texel by texel into a square power-of-two managed texture of
+// written row by row into a square power-of-two managed texture of
 // ARGB8888, ARGB4444 or RGB555; keyed pictures drawn by the kit into an
 // off-screen plain surface with a source colour key; and the fast BltFast
 // copies of such surfaces to the back buffer.
@@ -14,6 +14,7 @@
 #include "KDataFile.h"
 #include "KGraphicD3D.h"
 #include "KImage.h"
+#include "KTexelRow.h"
 
 namespace {
 
@@ -39,10 +40,8 @@ int FormatForName(const char *name) {
     return format;
 }
 
-// The texel formats of the uploads.
-enum TexelFormat { kARGB8888, kARGB4444, kRGB555 };
-
-void DescribeTexture(DDSURFACEDESC2 *desc, int side, TexelFormat format) {
+// The texture of an upload in one of its three texel layouts.
+void DescribeTexture(DDSURFACEDESC2 *desc, int side, KTexelLayout format) {
     memset(desc, 0, sizeof *desc);
     desc->dwSize = sizeof *desc;
     desc->dwFlags =
@@ -54,7 +53,8 @@ void DescribeTexture(DDSURFACEDESC2 *desc, int side, TexelFormat format) {
     DDPIXELFORMAT &pf = desc->ddpfPixelFormat;
     pf.dwSize = sizeof pf;
     switch (format) {
-    case kARGB8888:
+    case K_TEXELS_ARGB8888:
+    case K_TEXELS_RGBA8888: // OpenGL's byte order; no upload here asks for it
         pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
         pf.dwRGBBitCount = 32;
         pf.dwRGBAlphaBitMask = 0xFF000000;
@@ -62,7 +62,7 @@ void DescribeTexture(DDSURFACEDESC2 *desc, int side, TexelFormat format) {
         pf.dwGBitMask = 0x0000FF00;
         pf.dwBBitMask = 0x000000FF;
         break;
-    case kARGB4444:
+    case K_TEXELS_ARGB4444:
         pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
         pf.dwRGBBitCount = 16;
         pf.dwRGBAlphaBitMask = 0xF000;
@@ -70,7 +70,7 @@ void DescribeTexture(DDSURFACEDESC2 *desc, int side, TexelFormat format) {
         pf.dwGBitMask = 0x00F0;
         pf.dwBBitMask = 0x000F;
         break;
-    case kRGB555:
+    case K_TEXELS_RGB555:
         pf.dwFlags = DDPF_RGB;
         pf.dwRGBBitCount = 16;
         pf.dwRBitMask = 0x7C00;
@@ -187,12 +187,12 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
     width = static_cast<float>(w);
     height = static_cast<float>(h);
 
-    TexelFormat format = kARGB8888;
+    KTexelLayout format = K_TEXELS_ARGB8888;
     if (!is32) {
         // The file and memory uploads disagree on when a 16-bit texture gets
         // alpha; both rules are kept as callers see them.
         const bool alpha = fromFile ? (alphaFlag || pictureAlpha) : (alphaFlag && pictureAlpha);
-        format = alpha ? kARGB4444 : kRGB555;
+        format = alpha ? K_TEXELS_ARGB4444 : K_TEXELS_RGB555;
     }
 
     DDSURFACEDESC2 desc;
@@ -218,45 +218,13 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
         return false;
     }
 
+    // Row by row straight into the locked surface, surface row 0 the top of
+    // the picture; texels right of or below the picture are not written.
     uint8_t *bits = static_cast<uint8_t *>(locked.lpSurface);
     const ptrdiff_t pitch = locked.lPitch;
-    for (int y = 0; y < h; ++y) {
-        uint8_t *row = bits + static_cast<ptrdiff_t>(y) * pitch;
-        const int kitY = h - 1 - y; // the kit counts rows from the bottom
-        for (int x = 0; x < w; ++x) {
-            const KImageColor pixel = image->GetPixelColor(x, kitY, pictureAlpha);
-            uint32_t a = pictureAlpha ? pixel.alpha : 255;
-            if (mask)
-                a = mask->GetPixelColor(x, kitY, false).blue;
-            if (colorKeyEnabled && pixel.red == keyRed && pixel.green == keyGreen &&
-                pixel.blue == keyBlue) {
-                a = 0;
-            }
-            switch (format) {
-            case kARGB8888: {
-                uint8_t *texel = row + static_cast<ptrdiff_t>(x) * 4;
-                texel[0] = pixel.blue;
-                texel[1] = pixel.green;
-                texel[2] = pixel.red;
-                texel[3] = static_cast<uint8_t>(a);
-                break;
-            }
-            case kARGB4444: {
-                const uint16_t value =
-                    static_cast<uint16_t>(((a >> 4) << 12) | ((pixel.red >> 4) << 8) |
-                                          ((pixel.green >> 4) << 4) | (pixel.blue >> 4));
-                memcpy(row + static_cast<ptrdiff_t>(x) * 2, &value, 2);
-                break;
-            }
-            case kRGB555: {
-                const uint16_t value = static_cast<uint16_t>(
-                    ((pixel.red >> 3) << 10) | ((pixel.green >> 3) << 5) | (pixel.blue >> 3));
-                memcpy(row + static_cast<ptrdiff_t>(x) * 2, &value, 2);
-                break;
-            }
-            }
-        }
-    }
+    const KTexelKey key = {colorKeyEnabled, keyRed, keyGreen, keyBlue};
+    for (int y = 0; y < h; ++y)
+        KTexelRow::Convert(format, *image, mask, key, y, bits + static_cast<ptrdiff_t>(y) * pitch);
     surface->Unlock(nullptr);
     device->PreLoad(surface);
     delete image;

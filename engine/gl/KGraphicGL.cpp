@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 #include "KDataFile.h"
 #include "KImage.h"
 #include "KSystem.h"
+#include "KTexelRow.h"
 
 int32_t g_boundTexture = -1;
 
@@ -23,6 +25,10 @@ int16_t KGraphicGL::screenDepth = 0;
 namespace {
 
 const int kMinTextureSide = 4;
+
+// Texture rows handed to OpenGL in one call: few calls, and a buffer small
+// beside the texture.
+const size_t kStripBytes = 256 * 1024;
 
 // The kit format named by the extensions in a file name. The tests run in
 // this order and the last match decides, so "a.png.jpg" is a PNG.
@@ -46,6 +52,37 @@ int PictureFormat(bool trueColour, bool hasAlpha) {
     if (hasAlpha)
         return trueColour ? GL_RGBA8 : GL_RGBA;
     return trueColour ? GL_RGB8 : GL_RGB;
+}
+
+// Writes every texel of the bound side x side texture once, stripRows rows
+// at a time through strip (side x stripRows texels): the picture's rows, row
+// 0 its top, with transparent black to their right, then transparent black
+// below them.
+void SendTexels(const KImage &image, const KImage *alphaMask, const KTexelKey &key, int side,
+                uint8_t *strip, int stripRows) {
+    const int h = image.GetHeight();
+    const size_t rowBytes = static_cast<size_t>(side) * 4u;
+    const size_t pictureBytes = static_cast<size_t>(image.GetWidth()) * 4u;
+    int y = 0;
+    for (; y < h; y += stripRows) {
+        const int rows = std::min(stripRows, side - y);
+        for (int i = 0; i < rows; i++) {
+            uint8_t *row = strip + static_cast<size_t>(i) * rowBytes;
+            if (y + i < h) {
+                KTexelRow::Convert(K_TEXELS_RGBA8888, image, alphaMask, key, y + i, row);
+                memset(row + pictureBytes, 0, rowBytes - pictureBytes);
+            } else {
+                memset(row, 0, rowBytes);
+            }
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip);
+    }
+    if (y < side)
+        memset(strip, 0, rowBytes * static_cast<size_t>(stripRows));
+    for (; y < side; y += stripRows) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, side, std::min(stripRows, side - y), GL_RGBA,
+                        GL_UNSIGNED_BYTE, strip);
+    }
 }
 
 // Drops OpenGL errors left by earlier calls, so that the next glGetError
@@ -206,7 +243,6 @@ bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, in
                         bool keyed) {
     const int w = static_cast<uint16_t>(image->GetWidth());
     const int h = static_cast<uint16_t>(image->GetHeight());
-    const bool is32 = image->GetBpp() == 32 || image->HasAlpha();
     width = static_cast<float>(w);
     height = static_cast<float>(h);
 
@@ -214,23 +250,27 @@ bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, in
     glFlush();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    // A texture the context cannot make, or whose image does not fit in
-    // memory, is a failed load: the picture stays empty.
+    // A texture the context cannot make or the process could not address,
+    // or a strip buffer that cannot be had, is a failed load: the picture
+    // stays empty.
     const int side = KBlitGeometry::TextureSide(w, h, kMinTextureSide);
-    size_t bytes = 0;
-    uint8_t *texels = nullptr;
-    if (side != 0 && KBlitGeometry::BufferBytes(side, side, 4, &bytes) &&
-        TextureFits(side, internalFormat)) {
-        texels = new (std::nothrow) uint8_t[bytes];
+    size_t textureBytes = 0, rowBytes = 0, stripBytes = 0;
+    int stripRows = 0;
+    uint8_t *strip = nullptr;
+    if (side != 0 && KBlitGeometry::BufferBytes(side, side, 4, &textureBytes) &&
+        KBlitGeometry::BufferBytes(side, 1, 4, &rowBytes) && TextureFits(side, internalFormat)) {
+        stripRows =
+            static_cast<int>(std::min<size_t>(side, std::max<size_t>(1, kStripBytes / rowBytes)));
+        if (KBlitGeometry::BufferBytes(side, stripRows, 4, &stripBytes))
+            strip = new (std::nothrow) uint8_t[stripBytes];
     }
-    if (texels == nullptr) {
+    if (strip == nullptr) {
         delete image;
         delete mask;
         width = 0;
         height = 0;
         return false;
     }
-    memset(texels, 0, bytes);
     textureTarget = GL_TEXTURE_2D;
     textureWidth = static_cast<float>(side);
     textureHeight = static_cast<float>(side);
@@ -242,29 +282,19 @@ bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, in
         SetTransparentColor(true, key.red, key.green, key.blue);
     }
 
-    const bool withMask = alphaSource == kAlphaFromMask && mask != nullptr;
-    const bool askAlpha = is32 || alphaSource == kAlphaFromMask;
-    for (int y = 0; y < h; y++) {
-        uint8_t *row = texels + static_cast<size_t>(y) * side * 4;
-        for (int x = 0; x < w; x++) {
-            const KImageColor c = image->GetPixelColor(x, h - 1 - y, askAlpha);
-            uint8_t alpha = is32 ? c.alpha : 255;
-            if (withMask)
-                alpha = mask->GetPixelColor(x, h - 1 - y, true).blue;
-            if (keyEnabled && c.red == keyR && c.green == keyG && c.blue == keyB)
-                alpha = 0;
-            uint8_t *texel = row + x * 4;
-            texel[0] = c.red;
-            texel[1] = c.green;
-            texel[2] = c.blue;
-            texel[3] = alpha;
+    bool made = CreateTexture(side, internalFormat, nullptr);
+    if (made) {
+        const KTexelKey key = {keyEnabled, keyR, keyG, keyB};
+        SendTexels(*image, alphaSource == kAlphaFromMask ? mask : nullptr, key, side, strip,
+                   stripRows);
+        if (glGetError() != GL_NO_ERROR) {
+            DeleteTexture();
+            made = false;
         }
     }
     delete image;
     delete mask;
-
-    const bool made = CreateTexture(side, internalFormat, texels);
-    delete[] texels;
+    delete[] strip;
     if (!made) {
         width = 0;
         height = 0;
@@ -275,8 +305,8 @@ bool KGraphicGL::Upload(KImage *image, KImage *mask, AlphaSource alphaSource, in
     return true;
 }
 
-// Generates, binds and fills the texture. False, with no texture kept, when
-// OpenGL refused it.
+// Generates, binds and fills the texture (a null image leaves its texels for
+// the caller to write). False, with no texture kept, when OpenGL refused it.
 bool KGraphicGL::CreateTexture(int side, int internalFormat, const void *image) {
     glLoadIdentity();
     GLuint name = 0;

@@ -61,6 +61,26 @@ TEST(KImage, CreateFromArrayBottomUpKeepsTheArray) {
     EXPECT_EQ(0, memcmp(a.data(), image.GetBits(), a.size()));
 }
 
+TEST(KImage, RowsAreTheStoredPixelsCountedFromTheBottom) {
+    Picture p = Gradient(5, 3, true);
+    KImage image;
+    ASSERT_TRUE(image.CreateFromArray(ArrayOf(p, 0, true).data(), 5, 3, 32, 20, true));
+    for (int y = 0; y < 3; ++y) {
+        const uint8_t *row = image.GetRow(y);
+        ASSERT_NE(nullptr, row) << y;
+        EXPECT_EQ(image.GetBits() + static_cast<size_t>(y) * 5 * 4, row) << y;
+        for (int x = 0; x < 5; ++x) {
+            const uint8_t *at = row + x * 4;
+            EXPECT_EQ(image.GetPixelColor(x, y), Rgba(at[2], at[1], at[0], at[3]))
+                << x << ", " << y;
+        }
+    }
+    for (int y : {-1, 3, 100000})
+        EXPECT_EQ(nullptr, image.GetRow(y)) << y;
+    KImage empty;
+    EXPECT_EQ(nullptr, empty.GetRow(0));
+}
+
 TEST(KImage, CreateFromArrayTopDownWithPadding) {
     Picture p = Gradient(5, 3, true);
     Bytes a = ArrayOf(p, 8, false);
