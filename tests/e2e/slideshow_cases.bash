@@ -22,8 +22,14 @@ xdotool mousemove 400 300
 start_saver "$dir" "$scratch/run1.log"
 run=$saver_pid
 wait_slideshow "$kind"
-drawn_shot "$scratch/first.png"
-first=$(colour_at "$scratch/first.png" 400 300)
+# The first picture fades in: wait (at most 10 s) until a fixture picture's
+# own colour fills the centre.
+for ((i = 0; i < 20; i++)); do
+    drawn_shot "$scratch/first.png"
+    first=$(colour_at "$scratch/first.png" 400 300)
+    [[ -v "pic_size[$first]" ]] && break
+    sleep 0.5
+done
 [[ -v "pic_size[$first]" ]] || fail "the centre of the first frame is $first, not a fixture picture"
 check_picture "$scratch/first.png" "$first"
 check_quotation "$scratch/first.png" $(quote_box "$first")
