@@ -198,8 +198,12 @@ int KFontRenderer::DrawParagraph(const char *text, int xLeft, int xRight, int y,
     // No word spacing left by an earlier justified call applies here.
     wordSpacing = 0;
     LineDrawer drawer(this, spacing);
-    return Measures().Paragraph(text, xLeft, xRight, y, align, spacing, (float)LineHeight(),
-                                lineSpacing, &drawer);
+    // The line height is read after the measures: building the atlas gives a
+    // face without a size its 16 pixels, and the first paragraph must advance
+    // by them as every later one does.
+    const KTextLayout layout = Measures();
+    return layout.Paragraph(text, xLeft, xRight, y, align, spacing, (float)LineHeight(),
+                            lineSpacing, &drawer);
 }
 
 int KFontRenderer::DrawJustified(const char *text, int xLeft, int xRight, int y, float spacing) {
@@ -207,8 +211,10 @@ int KFontRenderer::DrawJustified(const char *text, int xLeft, int xRight, int y,
         return y;
     }
     LineDrawer drawer(this, spacing);
-    return Measures().Justified(text, xLeft, xRight, y, spacing, (float)LineHeight(), lineSpacing,
-                                &drawer);
+    // After the measures, as in DrawParagraph.
+    const KTextLayout layout = Measures();
+    return layout.Justified(text, xLeft, xRight, y, spacing, (float)LineHeight(), lineSpacing,
+                            &drawer);
 }
 
 bool KFontRenderer::NextLine(char *copy, int width, KLineSpan *span, float spacing) {

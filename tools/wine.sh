@@ -359,8 +359,11 @@ fi
 export DISPLAY=$display
 # Under heavy parallel load Wine 8's loader itself now and then dies of
 # SIGSEGV (status 139) as a program ends, after the program's own work is
-# done. A crash of the Windows program ends with a Windows exit code, never
-# with that signal, so the one case is safe to run again (twice at most).
+# done; and the wineserver sends SIGKILL (status 137) to a process whose
+# threads have all ended but which has not gone a second later, which a
+# loaded machine's process teardown can take. A crash of the Windows program
+# ends with a Windows exit code, never with either signal, so those cases are
+# safe to run again (twice at most).
 child=
 trap '[[ -n $child ]] && kill -TERM "$child" 2>/dev/null' TERM INT HUP
 for attempt in 1 2 3; do
@@ -371,7 +374,7 @@ for attempt in 1 2 3; do
         wait "$child" || status=$? # (set -e would end the script here)
         kill -0 "$child" 2>/dev/null || break
     done
-    ((status == 139 && attempt < 3)) || break
-    echo "wine.sh: the Wine loader crashed (SIGSEGV) running $program; running it again" >&2
+    ((status == 139 || status == 137)) && ((attempt < 3)) || break
+    echo "wine.sh: the Wine loader ended by signal $((status - 128)) running $program; running it again" >&2
 done
 exit "$status"

@@ -666,42 +666,31 @@ TEST_F(D3DWindowTest, AThumbnailPastTheKitsCapsIsRefusedAndDrawsNothing) {
 }
 
 TEST_F(D3DWindowTest, LeftShiftWithPrintScreenSavesANumberedScreenshotAndWaitsForTheKeys) {
-    Make(false, 64, 48, -1, true);
-    ASSERT_TRUE(created);
+    InputLock lock;
     const std::string first = KSystem::MakeAppPath("screenshot1.tga");
     DeleteFileA(first.c_str());
+    FocusKeyResync resync;
+    Make(false, 64, 48, -1, true);
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(resync.Wait());
 
-    auto press = [](WORD key, bool up) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        SendInput(1, &input, sizeof(input));
-    };
-
-    // Injected key states survive once the new window has its focus.
-    PumpMessages(200);
     // F12 is no screenshot key here.
-    press(VK_LSHIFT, false);
-    press(VK_F12, false);
+    ASSERT_TRUE(SendKey(VK_LSHIFT, false));
+    ASSERT_TRUE(SendKey(VK_F12, false));
     window->FlipFrame(false, true);
-    press(VK_F12, true);
+    ASSERT_TRUE(SendKey(VK_F12, true));
     EXPECT_FALSE(FileExists(first));
 
-    press(VK_SNAPSHOT, false);
+    ASSERT_TRUE(SendKey(VK_SNAPSHOT, false));
     ASSERT_TRUE(KUserInput::IsKeyDown(K_VK_SNAPSHOT));
     ASSERT_TRUE(KUserInput::IsKeyDown(K_VK_LSHIFT));
-    std::thread releaser([&] {
-        Sleep(300);
-        press(VK_SNAPSHOT, true);
-        press(VK_LSHIFT, true);
-    });
+    // The keys go up once the file is there: the frame is saved first.
+    KeyRelease release([&first] { return FileExists(first); }, {VK_SNAPSHOT, VK_LSHIFT});
     window->FlipFrame(false, true);
     // Returned only once both keys were up.
     EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_SNAPSHOT));
     EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_LSHIFT));
-    releaser.join();
-    EXPECT_TRUE(FileExists(first));
+    EXPECT_TRUE(release.Join());
     int w = 0, h = 0;
     ReadSavedPixel(first, K_IMAGE_TGA, 0, 0, &w, &h);
     EXPECT_EQ(w, 64);
@@ -851,18 +840,27 @@ TEST_F(D3DWindowTest, WhileMinimisedFlipFrameWaitsUntilTheWindowIsRestored) {
     ASSERT_TRUE(created);
     HWND handle = window->GetWindowHandle();
     window->MinimizeWindow();
-    PumpMessages(50);
-    ASSERT_TRUE(IsIconic(handle));
+    ASSERT_TRUE(WaitUntil([handle] { return IsIconic(handle) != FALSE; }));
 
     std::atomic<bool> restored(false);
+    bool answered = true;
     std::thread restorer([&] {
-        Sleep(300);
+        // A message sent from here is taken only where the window's thread
+        // takes messages: FlipFrame's one look at the queue, then its wait.
+        // Once the second is answered, the wait has begun.
+        for (int i = 0; i < 2; i++) {
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeoutA(handle, WM_NULL, 0, 0, SMTO_NORMAL, kInputWaitMs,
+                                           &result) != 0 &&
+                       answered;
+        }
         restored = true;
         ShowWindow(handle, SW_RESTORE);
     });
     window->FlipFrame(false, true);
     const bool returnedAfterRestore = restored;
     restorer.join();
+    EXPECT_TRUE(answered);
     EXPECT_TRUE(returnedAfterRestore);
     EXPECT_FALSE(IsIconic(handle));
 }

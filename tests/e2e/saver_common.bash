@@ -116,11 +116,27 @@ wait_exit() {
     fail "process $pid still running after $2 s"
 }
 
-# wait_slideshow KIND(d3d|gl): the slideshow window is up.
+# wait_slideshow KIND(d3d|gl): the slideshow window is up and has drawn (at
+# most 20 s): until it draws, its loop takes no input, and pointer moves made
+# before would reach it as one.
 wait_slideshow() {
     probe find "$1" "Ambergate." 20000 >/dev/null || fail "no $1 slideshow window within 20 s"
-    # The window shows its first frames a moment after it appears.
-    sleep 1.5
+    wait_drawn "$scratch/drawn.png" 80 || note "nothing drawn within 20 s"
+}
+
+# wait_drawn FILE TRIES: screenshots into FILE, a quarter second apart, until
+# the saver has drawn something, a picture at the centre or the web-address
+# line; false if it has not after TRIES.
+wait_drawn() {
+    local i
+    for ((i = 0; i < $2; i++)); do
+        "$IMPORT" -window root "$1"
+        if [[ $(colour_at "$1" 400 300) != black ]] || (($(bright_pixels "$1" 5 570 300 28 90) > 40)); then
+            return 0
+        fi
+        sleep 0.25
+    done
+    return 1
 }
 
 # shot FILE: the whole X screen (the saver fills its top-left 800 x 600),
@@ -144,14 +160,7 @@ shot() {
 # a picture at the centre or the web-address line, then takes a settled
 # screenshot: a window that is up may not have drawn its first frame yet.
 drawn_shot() {
-    local i
-    for ((i = 0; i < 40; i++)); do
-        "$IMPORT" -window root "$1"
-        if [[ $(colour_at "$1" 400 300) != black ]] || (($(bright_pixels "$1" 5 570 300 28 90) > 40)); then
-            break
-        fi
-        sleep 0.25
-    done
+    wait_drawn "$1" 40 || true
     shot "$1"
 }
 

@@ -89,15 +89,24 @@ expect entry0 "Direct 3D (More compatible)" "$scratch/dialog.txt"
 expect entry1 "OpenGL (Faster and smoother)" "$scratch/dialog.txt"
 expect focus 102 "$scratch/dialog.txt"
 
+# focus_becomes ID: the dialog's focus is on control ID within 10 s.
+focus_becomes() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        probe dialog "$scr" 1000 >"$scratch/dialog.txt" || true
+        [[ $(value focus "$scratch/dialog.txt") == "$1" ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Escape and then Tab: once Tab has moved the focus from OK on, the dialog
+# took the Escape before it and is still there.
 xdotool mousemove $(probe where 116) click 1
 xdotool key Escape
-sleep 1
-running "$run" || fail "Escape closed the dialog"
-# The keyboard does reach the dialog: Tab moves the focus from OK on.
 xdotool key Tab
-sleep 0.5
-probe dialog "$scr" 1000 >"$scratch/dialog.txt"
-expect focus 107 "$scratch/dialog.txt"
+focus_becomes 107 || fail "Tab after Escape left the focus on $(value focus "$scratch/dialog.txt")"
+running "$run" || fail "Escape closed the dialog"
 
 probe click 107
 for _ in $(seq 50); do
@@ -106,7 +115,10 @@ for _ in $(seq 50); do
 done
 [[ $(cat "$scratch/opened.txt" 2>/dev/null) == http://www.ambergate.example* ]] ||
     fail "the web-address button opened '$(cat "$scratch/opened.txt" 2>/dev/null)'"
-sleep 0.5
+# The click is answered when the button's handling is done; the dialog then
+# still takes keys.
+xdotool key Tab
+focus_becomes 102 || fail "the web-address button closed the dialog"
 running "$run" || fail "the web-address button closed the dialog"
 
 xdotool mousemove $(probe where 102) click 1

@@ -22,8 +22,14 @@ xdotool mousemove 400 300
 start_saver "$dir" "$scratch/run1.log"
 run=$saver_pid
 wait_slideshow "$kind"
-drawn_shot "$scratch/first.png"
-first=$(colour_at "$scratch/first.png" 400 300)
+# The first picture fades in: wait (at most 10 s) until a fixture picture's
+# own colour fills the centre.
+for ((i = 0; i < 20; i++)); do
+    drawn_shot "$scratch/first.png"
+    first=$(colour_at "$scratch/first.png" 400 300)
+    [[ -v "pic_size[$first]" ]] && break
+    sleep 0.5
+done
 [[ -v "pic_size[$first]" ]] || fail "the centre of the first frame is $first, not a fixture picture"
 check_picture "$scratch/first.png" "$first"
 check_quotation "$scratch/first.png" $(quote_box "$first")
@@ -66,9 +72,14 @@ note "$kind: a long pointer move ends it"
 start_saver "$dir" "$scratch/run2.log"
 run=$saver_pid
 wait_slideshow "$kind"
-xdotool mousemove_relative -- 30 0
-sleep 0.3
-xdotool mousemove_relative -- 30 0
+# A jump is measured from the pointer's place at the previous movement event
+# the saver handled; on a busy machine the first jumps may all be taken as
+# that one. Jump back and forth until it ends (15 s at most).
+for ((jump = 0; jump < 50; jump++)); do
+    running "$run" || break
+    xdotool mousemove_relative -- $((jump % 2 ? -30 : 30)) 0
+    sleep 0.3
+done
 wait_exit "$run" 15
 [[ $exit_code == 0 ]] || fail "ended by the pointer with exit code $exit_code"
 

@@ -131,17 +131,6 @@ TEST_F(KDataFileTest, OpeningAnOpenFileKeepsTheFirst) {
     DeleteFileA(other.c_str());
 }
 
-TEST_F(KDataFileTest, ClosedFilesAnswerBadState) {
-    KDataFile data;
-    int position = 0;
-    char byte;
-    EXPECT_EQ(data.Seek(0, 0), K_DATAFILE_BAD_STATE);
-    EXPECT_EQ(data.Tell(&position), K_DATAFILE_BAD_STATE);
-    EXPECT_EQ(data.Read(&byte, 1), K_DATAFILE_BAD_STATE);
-    data.Close(); // nothing to do
-    EXPECT_EQ(data.mode, 0);
-}
-
 TEST_F(KDataFileTest, ReadsThatCannotBeWholeFail) {
     KDataFile data;
     ASSERT_EQ(data.Open(path.c_str(), K_DATAFILE_MODE_READ), K_DATAFILE_OK);
@@ -196,23 +185,26 @@ TEST_F(KDataFileTest, PathsLongerThan259BytesAreRefusedAndCut) {
 }
 
 // An archive that holds one member, "member.bin": bytes 100 to 299 of its
-// own C file. It records the names it was asked for.
+// own C file, handed over in memberMode. It records the names it was asked
+// for.
 class TestArchive : public KDataFile {
 public:
-    TestArchive(FILE *store, bool provides) : store(store), provides(provides) {}
+    TestArchive(FILE *store, bool provides, int memberMode = K_DATAFILE_MODE_READ)
+        : store(store), provides(provides), memberMode(memberMode) {}
     int OpenFromArchive(const char *name, KDataFile *target) override {
         asked.push_back(name);
         if (!provides || strcmp(name, "member.bin") != 0)
             return K_DATAFILE_BAD_STATE;
         target->file = store;
         target->fromArchive = true;
-        target->mode = K_DATAFILE_MODE_READ;
+        target->mode = memberMode;
         target->base = 100;
         target->size = 200;
         return K_DATAFILE_OK;
     }
     FILE *store;
     bool provides;
+    int memberMode;
     std::vector<std::string> asked;
 };
 
@@ -239,6 +231,47 @@ protected:
     }
     FILE *store = nullptr;
 };
+
+// Seek, Tell and Read of a data file that is not open for reading: closed,
+// or an archive member handed over in another mode than reading.
+TEST_F(KDataFileArchiveTest, FilesNotOpenForReadingAnswerTheirCodes) {
+    struct Case {
+        const char *name;
+        int memberMode; // 0: nothing opened
+        int seek, tell, read;
+    } cases[] = {
+        {"closed", 0, K_DATAFILE_BAD_STATE, K_DATAFILE_BAD_STATE, K_DATAFILE_BAD_STATE},
+        {"member in mode 1", 1, K_DATAFILE_BAD_STATE, K_DATAFILE_BAD_STATE, K_DATAFILE_NOT_READING},
+        {"member in mode 1001", 1001, K_DATAFILE_BAD_STATE, K_DATAFILE_BAD_STATE,
+         K_DATAFILE_NOT_READING},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestArchive archive(store, true, c.memberMode);
+        KDataFile data;
+        if (c.memberMode != 0) {
+            g_archives.AddArchive(&archive);
+            const int opened = data.Open(MemberPath("member.bin").c_str(), K_DATAFILE_MODE_READ);
+            g_archives.RemoveArchive(&archive);
+            ASSERT_EQ(opened, K_DATAFILE_OK);
+            ASSERT_EQ(data.mode, c.memberMode);
+        }
+        int position = -7;
+        unsigned char buffer[4] = {0x55, 0x55, 0x55, 0x55};
+        EXPECT_EQ(data.Seek(0, 0), c.seek);
+        EXPECT_EQ(data.Seek(2, 0), c.seek);
+        EXPECT_EQ(data.Tell(&position), c.tell);
+        EXPECT_EQ(position, -7);
+        EXPECT_EQ(data.Read(buffer, 4), c.read);
+        EXPECT_EQ(buffer[0], 0x55);
+        data.Close();
+        EXPECT_EQ(data.mode, 0);
+        EXPECT_EQ(data.file, nullptr);
+    }
+    // A member's Close leaves the archive's own file open.
+    EXPECT_EQ(fseek(store, 0, SEEK_SET), 0);
+    EXPECT_EQ(fgetc(store), contents[0]);
+}
 
 TEST_F(KDataFileArchiveTest, AnArchiveMemberReadsWithinItsBounds) {
     TestArchive archive(store, true);

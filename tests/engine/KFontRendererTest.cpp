@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -211,16 +212,28 @@ TEST_F(KFontRendererTest, SizeKeepsTheAtlasWhileTheLineHeightStays) {
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(font.atlas, picture);
 
-    // 23.75 pixels has the line height of 24: the change keeps the atlas
-    // and the records made at the previous size.
-    FT_Set_Char_Size(font.face, 0, 23 * 64 + 48, 72, 72);
+    // Glyphs 32 pixels wide on 24 rows have the line height of 24 (it follows
+    // the rows) but are wider. With the records made at that size, a change
+    // to 24 keeps the atlas and those records: text still measures and draws
+    // with the wide glyphs.
+    const float widthAt24 = font.GetStringWidth("WMQ", 0);
     const int lineHeight = LineHeight();
-    const KGlyphInfo before = G('W');
+    FT_Set_Pixel_Sizes(font.face, 32, 24);
+    ASSERT_EQ(LineHeight(), lineHeight);
+    KGlyphAtlas wide;
+    wide.Build(font.face, font.glyphs);
+    const std::vector<KGlyphInfo> wideRecords(font.glyphs, font.glyphs + KTextLayout::kGlyphCount);
+    const float wideWidth = font.GetStringWidth("WMQ", 0);
+    ASSERT_GT(wideWidth, widthAt24);
     font.SetPixelSize(24);
     ASSERT_EQ(LineHeight(), lineHeight);
-    EXPECT_FALSE(destroyed);
+    // Stop here if it went: the calls below would build a new one.
+    ASSERT_FALSE(destroyed);
     EXPECT_EQ(font.atlas, picture);
-    EXPECT_EQ(G('W').advance, before.advance);
+    EXPECT_EQ(font.GetStringWidth("WMQ", 0), wideWidth);
+    font.DrawString("WMQ", 0, 0, 0);
+    EXPECT_EQ(picture->blits.size(), 3u);
+    EXPECT_EQ(memcmp(font.glyphs, wideRecords.data(), wideRecords.size() * sizeof(KGlyphInfo)), 0);
 }
 
 TEST_F(KFontRendererTest, SizeWithAnotherLineHeightDropsTheAtlas) {

@@ -65,23 +65,14 @@ TEST(KUserInputTest, KeyTableIndexesByCodeAndEndsWithNoKey) {
         EXPECT_EQ(g_keyTable[K_VK_F1 + i].virtualKey, VK_F1 + i);
 }
 
-void SendKey(WORD virtualKey, bool up) {
-    INPUT input;
-    memset(&input, 0, sizeof(input));
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = virtualKey;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    ASSERT_EQ(SendInput(1, &input, sizeof(input)), 1u);
-}
-
 TEST(KUserInputTest, IsKeyDownFollowsTheRealKey) {
     InputLock lock;
     KUserInput::Init(nullptr);
     EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_ESCAPE));
-    SendKey(VK_ESCAPE, false);
+    ASSERT_TRUE(SendKey(VK_ESCAPE, false));
     EXPECT_TRUE(KUserInput::IsKeyDown(K_VK_ESCAPE));
     EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_A));
-    SendKey(VK_ESCAPE, true);
+    ASSERT_TRUE(SendKey(VK_ESCAPE, true));
     EXPECT_FALSE(KUserInput::IsKeyDown(K_VK_ESCAPE));
     KUserInput::WaitKeyReleased(K_VK_ESCAPE); // up already: returns
 }

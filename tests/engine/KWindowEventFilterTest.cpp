@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 struct Recorder {
     std::vector<UINT> hooked;
     std::vector<KWindowEvent> events;
+    std::string order; // 'h' for each hook call, 'c' for each callback call
     bool hookAnswer = true;
     bool callbackAnswer = true;
     bool quit = false;      // set by the default handling of WM_CLOSE
@@ -30,11 +32,13 @@ Recorder g_recorder;
 
 bool RecordHook(HWND, UINT message, WPARAM, LPARAM) {
     g_recorder.hooked.push_back(message);
+    g_recorder.order += 'h';
     return g_recorder.hookAnswer;
 }
 
 bool RecordEvent(KWindowEvent *event) {
     g_recorder.events.push_back(*event);
+    g_recorder.order += 'c';
     return g_recorder.callbackAnswer;
 }
 
@@ -225,6 +229,7 @@ TEST_F(KWindowEventFilterTest, WithNeitherEveryMessageGoesOn) {
 
 TEST_F(KWindowEventFilterTest, BothSeeOneMessageHookFirst) {
     SendMessageA(window, WM_KEYDOWN, 'B', 0x300001);
+    EXPECT_EQ(g_recorder.order, "hc");
     ASSERT_EQ(g_recorder.hooked.size(), 1u);
     ASSERT_EQ(g_recorder.events.size(), 1u);
     EXPECT_EQ(g_recorder.events[0].keyCode, K_VK_B);

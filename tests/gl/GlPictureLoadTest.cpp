@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../engine/TestInput.h"
 #include "GlTestSupport.h"
 #include "KImage.h"
 
@@ -682,15 +683,14 @@ struct MessageBoxSeen {
 
 // Waits for the message box, reads its text and presses OK.
 void AnswerMessageBox(MessageBoxSeen *seen) {
-    for (int i = 0; i < 500 && !seen->found; i++) {
-        HWND box =
-            FindWindowA("#32770", "Screen Dimensions not specified, you will not see anything");
-        if (box != nullptr) {
-            seen->found = true;
-            GetDlgItemTextA(box, 0xFFFF, seen->text, sizeof seen->text);
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-        }
-        Sleep(10);
+    HWND box = nullptr;
+    seen->found = WaitUntil([&box] {
+        box = FindWindowA("#32770", "Screen Dimensions not specified, you will not see anything");
+        return box != nullptr;
+    });
+    if (seen->found) {
+        GetDlgItemTextA(box, 0xFFFF, seen->text, sizeof seen->text);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
 }
 

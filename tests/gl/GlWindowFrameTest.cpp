@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../engine/TestInput.h"
 #include "GlTestSupport.h"
 #include "KClock.h"
 #include "KImage.h"
@@ -59,28 +59,6 @@ HWND ForegroundHelper() {
     return hwnd;
 }
 
-void SendKey(WORD vk, bool up) {
-    INPUT input;
-    memset(&input, 0, sizeof input);
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, 0));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    if (vk == VK_SNAPSHOT)
-        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    SendInput(1, &input, sizeof input);
-    // Wine may update the asynchronous key state only once the input message
-    // has been taken from the queue: pump until it shows, for a second at most.
-    for (int i = 0; i < 200 && ((GetAsyncKeyState(vk) & 0x8000) != 0) == up; i++) {
-        MSG message;
-        for (int k = 0; k < 20 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); k++) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    }
-}
-
 struct Mode {
     DWORD width, height;
 };
@@ -95,6 +73,13 @@ Mode CurrentMode() {
 
 class GlWindowFrameForegroundTest : public GlWindowTest {
 protected:
+    // The hot-key tests inject keys: the window's first focus must have
+    // brought the key state in line with the X server's before they do.
+    static void SetUpTestSuite() {
+        FocusKeyResync resync;
+        GlWindowTest::SetUpTestSuite();
+        focusSettled = resync.Wait();
+    }
     void SetUp() override {
         GlWindowTest::SetUp();
         savedProc = g_swapIntervalProc;
@@ -118,7 +103,10 @@ protected:
     }
 
     KSwapIntervalProc savedProc = nullptr;
+    static bool focusSettled;
 };
+
+bool GlWindowFrameForegroundTest::focusSettled = false;
 
 // Screen-space bounds of every vertex sent.
 RECT BoundsOf(const std::vector<FedPrimitive> &primitives) {
@@ -453,17 +441,13 @@ std::string ScreenshotPath(int number) {
     return KSystem::MakeAppPath(name);
 }
 
-// Keys go up one after another on another thread while the window's thread
-// waits for them.
-void ReleaseLater(std::vector<WORD> keys, int delayMs) {
-    Sleep(delayMs);
-    for (WORD vk : keys) {
-        SendKey(vk, true);
-        Sleep(30);
-    }
+bool ScreenshotSaved(int number) {
+    return GetFileAttributesA(ScreenshotPath(number).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) {
+    InputLock lock;
+    ASSERT_TRUE(focusSettled);
     // Numbers of its own, so that a test program running beside this one in
     // the same folder never writes the same file.
     g_glScreenshotCounter = 100;
@@ -472,11 +456,12 @@ TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) 
     ClearFrame(0xFFFFFF);
     DrawHalves();
     window->SetBrightness(0.5f);
-    SendKey(VK_LSHIFT, false);
-    SendKey(VK_SNAPSHOT, false);
-    std::thread release(ReleaseLater, std::vector<WORD>{VK_SNAPSHOT, VK_LSHIFT}, 150);
+    ASSERT_TRUE(SendKey(VK_LSHIFT, false));
+    ASSERT_TRUE(SendKey(VK_SNAPSHOT, false));
+    // The keys go up once the file is there: the frame is saved first.
+    KeyRelease release([next] { return ScreenshotSaved(next); }, {VK_SNAPSHOT, VK_LSHIFT});
     window->FlipFrame(false, true);
-    release.join();
+    EXPECT_TRUE(release.Join());
     EXPECT_EQ(g_glScreenshotCounter, next);
     const std::vector<uint8_t> bytes = ReadFileBytes(ScreenshotPath(next));
     KImage image(bytes.data(), bytes.size(), K_IMAGE_TGA);
@@ -495,24 +480,28 @@ TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) 
 }
 
 TEST_F(GlWindowFrameForegroundTest, ShiftF12SavesOncePerShiftPress) {
+    InputLock lock;
+    ASSERT_TRUE(focusSettled);
     g_glScreenshotCounter = 200;
     const int next = g_glScreenshotCounter + 1;
     remove(ScreenshotPath(next).c_str());
     remove(ScreenshotPath(next + 1).c_str());
     DrawHalves();
-    SendKey(VK_F12, false);
+    ASSERT_TRUE(SendKey(VK_F12, false));
     for (int press = 0; press < 2; press++) {
-        SendKey(VK_LSHIFT, false);
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(SendKey(VK_LSHIFT, false));
         // Only Shift is waited for: F12 stays down.
-        std::thread release(ReleaseLater, std::vector<WORD>{VK_LSHIFT}, 100);
+        const int number = next + press;
+        KeyRelease release([number] { return ScreenshotSaved(number); }, {VK_LSHIFT});
         window->FlipFrame(false, true);
-        release.join();
-        EXPECT_EQ(g_glScreenshotCounter, next + press);
-        EXPECT_FALSE(ReadFileBytes(ScreenshotPath(next + press)).empty());
+        EXPECT_TRUE(release.Join());
+        EXPECT_EQ(g_glScreenshotCounter, number);
+        EXPECT_FALSE(ReadFileBytes(ScreenshotPath(number)).empty());
     }
     window->FlipFrame(false, true);
     EXPECT_EQ(g_glScreenshotCounter, next + 1);
-    SendKey(VK_F12, true);
+    EXPECT_TRUE(SendKey(VK_F12, true));
 }
 
 TEST_F(GlWindowFrameForegroundTest, SoftwareCursorIsDrawnAtThePointerBeforeThePresent) {

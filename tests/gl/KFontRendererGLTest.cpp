@@ -187,3 +187,39 @@ TEST_F(KFontRendererGLTest, JustifiedParagraphFillsTheLinesToTheRightEdge) {
         }
     }
 }
+
+// A face loaded anew has no size until the atlas gives it 16 pixels. The
+// paragraph calls measure first and read the line height after, so the first
+// call on such a face spaces its lines as every later call does, whichever
+// form draws them.
+TEST_F(KFontRendererGLTest, AParagraphOnAFaceWithoutSizeAdvancesByTheSizeTheAtlasGivesIt) {
+    struct Case {
+        const char *name;
+        int (*draw)(KFontRenderer &font, const char *text);
+    } cases[] = {
+        {"left",
+         [](KFontRenderer &f, const char *t) { return f.DrawParagraph(t, 0, 200, 20, 0, 0); }},
+        {"centred",
+         [](KFontRenderer &f, const char *t) { return f.DrawParagraph(t, 0, 200, 20, 2, 0); }},
+        {"justified",
+         [](KFontRenderer &f, const char *t) { return f.DrawParagraph(t, 0, 200, 20, 3, 0); }},
+        {"DrawJustified",
+         [](KFontRenderer &f, const char *t) { return f.DrawJustified(t, 0, 200, 20, 0); }},
+    };
+    const char *text = "Words enough for a few lines between the two edges of this box";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFontRenderer font(TEST_FONT_PATH);
+        font.LoadFace(TEST_FONT_PATH);
+        ASSERT_EQ(font.face->size->metrics.height >> 6, 0);
+        ASSERT_EQ(font.atlas, nullptr);
+        font.lineSpacing = 3;
+        const int first = c.draw(font, text);
+        const int h = (int)(font.face->size->metrics.height >> 6);
+        ASSERT_GT(h, 0);
+        const int lines = (first - 20) / (h + 3);
+        EXPECT_GT(lines, 1);
+        EXPECT_EQ(first, 20 + lines * (h + 3));
+        EXPECT_EQ(c.draw(font, text), first);
+    }
+}

@@ -10,14 +10,15 @@
 // process's window, so what the preview paints is checked in-process by the
 // unit tests; here the cross-process road.
 //
-// Prints key=value lines; exits 0 when the preview filled the client area,
-// the logo is 152 x 112 at 24 bits, and the saver ended with 0 once the host
-// window was gone.
+// Prints key=value lines; exits 0 when the preview filled the client area
+// under the title "my preview", the logo is 152 x 112 at 24 bits, and the saver ended with 0 once
+// the host window was gone.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -68,7 +69,7 @@ int main(int argc, char **argv) {
     HWND host =
         CreateWindowExA(0, "PreviewHostWindow", "preview host", WS_POPUP | WS_VISIBLE, 60, 60,
                         width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    PumpFor(200);
+    PumpFor(0);
 
     char commandLine[512];
     snprintf(commandLine, sizeof(commandLine), "\"%s\" /p %lu", saver,
@@ -83,24 +84,28 @@ int main(int argc, char **argv) {
     }
     printf("started=1\n");
 
+    // Read until the preview is in place with its title, for 15 s at most:
+    // what was read last is what is reported.
     HWND preview = nullptr;
-    for (DWORD start = GetTickCount(); !preview && GetTickCount() - start < 15000;) {
-        PumpFor(50);
-        preview = FindWindowExA(host, nullptr, "THEPREVIEW", nullptr);
-    }
-    PumpFor(300);
     RECT client = {};
     RECT placed = {};
     char title[64] = "";
     LONG style = 0;
-    if (preview) {
+    bool fills = false;
+    bool titled = false;
+    for (DWORD start = GetTickCount(); !(fills && titled) && GetTickCount() - start < 15000;) {
+        PumpFor(50);
+        preview = FindWindowExA(host, nullptr, "THEPREVIEW", nullptr);
+        if (!preview)
+            continue;
         GetClientRect(host, &client);
         GetWindowRect(preview, &placed);
         MapWindowPoints(nullptr, host, reinterpret_cast<POINT *>(&placed), 2);
         GetWindowTextA(preview, title, sizeof(title));
         style = GetWindowLongA(preview, GWL_STYLE);
+        fills = EqualRect(&client, &placed) && IsWindowVisible(preview);
+        titled = strcmp(title, "my preview") == 0;
     }
-    bool fills = preview && EqualRect(&client, &placed) && IsWindowVisible(preview);
     printf("preview_window=%d\npreview_fills_host=%d\npreview_child=%d\npreview_title=%s\n",
            preview ? 1 : 0, fills ? 1 : 0, (style & WS_CHILD) ? 1 : 0, title);
 
@@ -121,7 +126,7 @@ int main(int argc, char **argv) {
     }
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    bool ok = fills && logoInfo.bmWidth == 152 && logoInfo.bmHeight == 112 &&
+    bool ok = fills && titled && logoInfo.bmWidth == 152 && logoInfo.bmHeight == 112 &&
               logoInfo.bmBitsPixel == 24 && waited != WAIT_TIMEOUT && exitCode == 0;
     printf("result=%s\n", ok ? "ok" : "fail");
     return ok ? 0 : 1;

@@ -65,12 +65,16 @@ RECT Units(HWND reference, int x, int y, int width, int height) {
 }
 
 int ShowDialog(const char *saver, DWORD milliseconds) {
+    const DWORD start = GetTickCount();
     HWND dialog = WaitFor(MAKEINTATOM(32770), kDialogTitle, milliseconds, true);
-    if (!dialog) {
+    // A dialog whose template is visible is shown once WM_INITDIALOG has
+    // placed and filled it.
+    while (dialog && !IsWindowVisible(dialog) && GetTickCount() - start < milliseconds)
+        Sleep(50);
+    if (!dialog || !IsWindowVisible(dialog)) {
         printf("found=0\n");
         return 1;
     }
-    Sleep(300); // let WM_INITDIALOG finish placing and filling it
     printf("found=1\n");
 
     // A hidden copy of the same template gives the base units.
