@@ -441,8 +441,10 @@ std::string ScreenshotPath(int number) {
     return KSystem::MakeAppPath(name);
 }
 
-bool ScreenshotSaved(int number) {
-    return GetFileAttributesA(ScreenshotPath(number).c_str()) != INVALID_FILE_ATTRIBUTES;
+// Takes the path made beforehand: the engine's path buffer is shared, and a
+// release thread that made paths would overwrite the one a save is using.
+bool ScreenshotSaved(const std::string &path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) {
@@ -459,7 +461,8 @@ TEST_F(GlWindowFrameForegroundTest, ShiftPrintScreenSavesThePresentedFrameOnce) 
     ASSERT_TRUE(SendKey(VK_LSHIFT, false));
     ASSERT_TRUE(SendKey(VK_SNAPSHOT, false));
     // The keys go up once the file is there: the frame is saved first.
-    KeyRelease release([next] { return ScreenshotSaved(next); }, {VK_SNAPSHOT, VK_LSHIFT});
+    const std::string path = ScreenshotPath(next);
+    KeyRelease release([&path] { return ScreenshotSaved(path); }, {VK_SNAPSHOT, VK_LSHIFT});
     window->FlipFrame(false, true);
     EXPECT_TRUE(release.Join());
     EXPECT_EQ(g_glScreenshotCounter, next);
@@ -493,7 +496,8 @@ TEST_F(GlWindowFrameForegroundTest, ShiftF12SavesOncePerShiftPress) {
         ASSERT_TRUE(SendKey(VK_LSHIFT, false));
         // Only Shift is waited for: F12 stays down.
         const int number = next + press;
-        KeyRelease release([number] { return ScreenshotSaved(number); }, {VK_LSHIFT});
+        const std::string path = ScreenshotPath(number);
+        KeyRelease release([&path] { return ScreenshotSaved(path); }, {VK_LSHIFT});
         window->FlipFrame(false, true);
         EXPECT_TRUE(release.Join());
         EXPECT_EQ(g_glScreenshotCounter, number);
