@@ -234,7 +234,7 @@ supervise() {
         fd=${fd##*/}
         ((fd > 2)) && eval "exec $fd>&-"
     done
-    local xpid=
+    local xpid= locked=
     if [[ -z ${DISPLAY:-} ]]; then
         rm -f "$state/displayfd"
         Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/displayfd" &
@@ -275,14 +275,27 @@ supervise() {
         exec 8>"$state/lock"
         if flock -w 5 8 && idle_enough && ! prefix_busy; then
             WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-            wait "$spid" 2>/dev/null || true
+            locked=1
+            break # torn down below, still under the lock
         fi
         exec 8>&-
     done
+    # An idle end tears the whole desktop down under the lock, its files
+    # last: a wine.sh that took the lock in between would find this
+    # supervisor alive and run its program on a display about to go. (A
+    # wineserver that another wine.sh stopped was stopped under its lock.)
     wait "$spid" 2>/dev/null || true
     exec 4>&-
-    rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid" "$state/ready" "$fifo"
-    [[ -z $xpid ]] || kill "$xpid" 2>/dev/null || true
+    if [[ -n $xpid ]]; then
+        kill "$xpid" 2>/dev/null || true
+        wait "$xpid" 2>/dev/null || true
+    fi
+    # The files only while they are still this supervisor's, never a newer
+    # one's.
+    if [[ $(cat "$state/supervisor.pid" 2>/dev/null) == "$$" ]]; then
+        rm -f "$state/display" "$state/xvfb.pid" "$state/supervisor.pid" "$state/ready" "$fifo"
+    fi
+    [[ -z $locked ]] || exec 8>&-
 }
 
 # Under a heavy parallel start a fresh desktop can take long, and a
@@ -377,4 +390,6 @@ for attempt in 1 2 3; do
     ((status == 139 || status == 137)) && ((attempt < 3)) || break
     echo "wine.sh: the Wine loader ended by signal $((status - 128)) running $program; running it again" >&2
 done
+# A program that fails before it prints anything leaves only this line to go by.
+((status == 0)) || echo "wine.sh: $program ended with status $status" >&2
 exit "$status"

@@ -140,18 +140,24 @@ wait_drawn() {
 }
 
 # shot FILE: the whole X screen (the saver fills its top-left 800 x 600),
-# once two screenshots a moment apart agree, so that no half-shown first
-# frame or display change is read. (A hold lasts thousands of frames.)
+# once it has stayed the same for a second, so that no half-shown first
+# frame, fade or display change is read: on a loaded machine a fade's frames
+# can come more than a quarter second apart. (A hold lasts thousands of
+# frames.)
 shot() {
-    local i diff
+    local i diff same=0
     "$IMPORT" -window root "$1"
-    for ((i = 0; i < 20; i++)); do
+    for ((i = 0; i < 60; i++)); do
         sleep 0.25
         "$IMPORT" -window root "$1.next.png"
         diff=$("$CONVERT" "$1" "$1.next.png" -crop 800x600+0+0 +repage -metric AE -compare \
             -format "%[distortion]" info: 2>/dev/null || echo 1)
         mv "$1.next.png" "$1"
-        [[ $diff == 0 ]] && return 0
+        if [[ $diff == 0 ]]; then
+            ((++same < 4)) || return 0
+        else
+            same=0
+        fi
     done
     note "the screen did not settle; using the last screenshot"
 }
