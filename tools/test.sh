@@ -42,6 +42,20 @@ for target in $targets; do
 done
 echo "== built in $((SECONDS - start)) s"
 
+# Brings up every Wine desktop ctest hands out (tools/wine.sh --env starts a
+# desktop and returns), all at once, before any test's clock runs: a
+# desktop's first start on a loaded machine can take much of a test's
+# timeout. A desktop that fails here is tried again by its first test.
+warm_desktops() {
+    local dir=$1 count i
+    count=$(sed -n 's/^WENDMERE_DESKTOPS:STRING=//p' "$dir/CMakeCache.txt")
+    for ((i = 0; i < ${count:-0}; i++)); do
+        CTEST_RESOURCE_GROUP_0_DESKTOPS="id:$i,slots:1" "$repo/tools/wine.sh" --env \
+            >/dev/null 2>&1 </dev/null &
+    done
+    wait || true
+}
+
 # x86_64 first so that the shipped target's summary comes last.
 failed=()
 for target in $targets; do
@@ -49,6 +63,7 @@ for target in $targets; do
     extra=()
     [[ $target == i686 ]] || extra=(-LE e2e)
     echo "== $target: tests"
+    warm_desktops "$build_root/$target"
     if ! (cd "$build_root/$target" &&
         ctest -j "$jobs" --output-on-failure --timeout 600 "${extra[@]}" "$@"); then
         failed+=("$target")
