@@ -11,11 +11,17 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The Wine preloaders reserve the address ranges Windows programs need
+# before the system maps anything there. Without them a mapping placed at
+# random now and then sits where the shared user data page must go, and the
+# program ends at once with status 1 (about once in 4,000 64-bit starts on a
+# busy machine).
 packages=(
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     mingw-w64-tools libz-mingw-w64-dev nasm cmake ninja-build dpkg-dev googletest
     xvfb xauth x11-utils xdotool wine wine64 wine32:i386
+    wine64-preloader wine32-preloader:i386
     fonts-dejavu-core imagemagick python3
 )
 src_list=/etc/apt/sources.list.d/wendmere-deb-src.sources
