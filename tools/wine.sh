@@ -88,6 +88,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 command -v wineserver >/dev/null || die "Wine is not installed: run tools/setup.sh"
 [[ -x /usr/lib/wine/wine ]] || die "wine32 is not installed: run tools/setup.sh"
+# Without its preloader a program now and then fails to start (status 1).
+[[ -x /usr/lib/wine/wine-preloader && -x /usr/lib/wine/wine64-preloader ]] ||
+    die "Wine's preloaders are not installed: run tools/setup.sh"
 
 supervisor_alive() {
     local pid
