@@ -101,6 +101,17 @@ start_saver() {
 
 running() { kill -0 "$1" 2>/dev/null; }
 
+# alive PID LOG MESSAGE: fails with MESSAGE, the saver's exit code and the
+# end of what it printed, when the saver PID has ended.
+alive() {
+    running "$1" && return 0
+    local code=0
+    wait "$1" || code=$?
+    echo "-- the saver ended with exit code $code; the end of its output ($2):" >&2
+    tail -n 30 "$2" >&2 || true
+    fail "$3"
+}
+
 # wait_exit PID SECONDS: sets exit_code, or fails when it does not end in
 # time. (Not in a subshell: only this shell can wait for its children.)
 wait_exit() {
