@@ -40,6 +40,7 @@ IMPORT=/usr/bin/import
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wendmere-e2e.XXXXXX")
 saver_pids=()
+declare -A saver_started
 cleanup() {
     local pid
     for pid in "${saver_pids[@]}"; do
@@ -97,6 +98,7 @@ start_saver() {
         </dev/null >"$log" 2>&1 &
     saver_pid=$!
     saver_pids+=("$saver_pid")
+    saver_started[$saver_pid]=$SECONDS
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
@@ -107,7 +109,8 @@ alive() {
     running "$1" && return 0
     local code=0
     wait "$1" || code=$?
-    echo "-- the saver ended with exit code $code; the end of its output ($2):" >&2
+    echo "-- the saver ended with exit code $code, $((SECONDS - ${saver_started[$1]:-0})) s" \
+        "after its start; the end of its output ($2):" >&2
     tail -n 30 "$2" >&2 || true
     fail "$3"
 }
