@@ -103,8 +103,8 @@ start_saver() {
 
 running() { kill -0 "$1" 2>/dev/null; }
 
-# alive PID LOG MESSAGE: fails with MESSAGE, the saver's exit code and the
-# end of what it printed, when the saver PID has ended.
+# alive PID LOG MESSAGE: when the saver PID has ended, fails with MESSAGE,
+# its exit code, how long it ran and the end of what it printed.
 alive() {
     running "$1" && return 0
     local code=0
