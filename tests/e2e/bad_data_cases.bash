@@ -23,7 +23,7 @@ run_case() {
     run=$saver_pid
     wait_slideshow "$kind"
     drawn_shot "$scratch/$1.png"
-    alive "$run" "$scratch/$1.log" "$1: the saver ended by itself"
+    alive "$run" "$1: the saver ended by itself"
 }
 
 end_case() {
@@ -114,7 +114,7 @@ run_case broken
 for _ in 1 2 3 4 5 6 7; do
     xdotool type t
     sleep 0.6
-    alive "$run" "$scratch/broken.log" "broken: the saver ended while loading broken pictures"
+    alive "$run" "broken: the saver ended while loading broken pictures"
 done
 end_case broken
 

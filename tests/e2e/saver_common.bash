@@ -40,7 +40,7 @@ IMPORT=/usr/bin/import
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wendmere-e2e.XXXXXX")
 saver_pids=()
-declare -A saver_started
+declare -A saver_started saver_log
 cleanup() {
     local pid
     for pid in "${saver_pids[@]}"; do
@@ -99,20 +99,21 @@ start_saver() {
     saver_pid=$!
     saver_pids+=("$saver_pid")
     saver_started[$saver_pid]=$SECONDS
+    saver_log[$saver_pid]=$log
 }
 
 running() { kill -0 "$1" 2>/dev/null; }
 
-# alive PID LOG MESSAGE: when the saver PID has ended, fails with MESSAGE,
-# its exit code, how long it ran and the end of what it printed.
+# alive PID MESSAGE: when the saver PID has ended, fails with MESSAGE, its
+# exit code, how long it ran and the end of what it printed.
 alive() {
     running "$1" && return 0
     local code=0
     wait "$1" || code=$?
     echo "-- the saver ended with exit code $code, $((SECONDS - ${saver_started[$1]:-0})) s" \
-        "after its start; the end of its output ($2):" >&2
-    tail -n 30 "$2" >&2 || true
-    fail "$3"
+        "after its start; the end of its output (${saver_log[$1]}):" >&2
+    tail -n 30 "${saver_log[$1]}" >&2 || true
+    fail "$2"
 }
 
 # wait_exit PID SECONDS: sets exit_code, or fails when it does not end in

@@ -43,7 +43,7 @@ for _ in 1 2 3 4 5 6; do
 done
 xdotool mousemove_relative -- 5 5
 sleep 0.3
-alive "$run" "$scratch/run1.log" "small pointer moves ended the saver"
+alive "$run" "small pointer moves ended the saver"
 # Buttons, the wheel and keys that type no character.
 xdotool click 1
 xdotool click 3
@@ -51,12 +51,12 @@ xdotool click 4
 xdotool click 5
 xdotool key shift F5 Left ctrl
 sleep 0.5
-alive "$run" "$scratch/run1.log" "a click, the wheel or a key without a character ended the saver"
+alive "$run" "a click, the wheel or a key without a character ended the saver"
 
 # 't' brings the next picture (slot 0's), 20 frames later.
 xdotool type t
 sleep 1.5
-alive "$run" "$scratch/run1.log" "'t' ended the saver"
+alive "$run" "'t' ended the saver"
 shot "$scratch/next.png"
 next=$(colour_at "$scratch/next.png" 400 300)
 [[ -v "pic_size[$next]" && $next != "$first" ]] || fail "after 't' the centre shows $next (first was $first)"
@@ -93,7 +93,7 @@ if [[ $kind == d3d ]]; then
     # A Direct3D slideshow titled "Ambergate." is found: the second ends at once.
     wait_exit "$second" 10
     [[ $exit_code == 0 ]] || fail "the second start returned $exit_code"
-    alive "$run" "$scratch/run3.log" "the first slideshow ended when the second started"
+    alive "$run" "the first slideshow ended when the second started"
     second=
 else
     # An OpenGL slideshow has another window class: a second one runs.
