@@ -80,8 +80,13 @@ void KSystem::ForEachFile(const char *pattern, KFileCallback callback, int user)
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        int isDirectory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-        if (!callback(entry.cFileName, isDirectory, user))
+        int kind = kFileEntry;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            kind = kFolderEntry;
+        } else if (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+            kind = kHiddenFileEntry;
+        }
+        if (!callback(entry.cFileName, kind, user))
             break;
     } while (FindNextFileA(search, &entry));
     FindClose(search);

@@ -6,8 +6,15 @@
 // Size of every fixed path buffer, terminating zero included.
 const int K_MAX_PATH = 260;
 
-// Called once per matching directory entry; false stops the walk.
-typedef bool (*KFileCallback)(const char *name, int isDirectory, int user);
+// What ForEachFile reports an entry as. A file Windows marks hidden or system
+// (Explorer's Thumbs.db and desktop.ini) is told apart from the user's own.
+const int kFileEntry = 0;
+const int kFolderEntry = 1;
+const int kHiddenFileEntry = 2;
+
+// Called once per matching directory entry with its kind (above); false
+// stops the walk.
+typedef bool (*KFileCallback)(const char *name, int kind, int user);
 
 // The program's folder without a trailing backslash; empty until filled.
 extern char g_appDirectory[K_MAX_PATH];

@@ -7,8 +7,8 @@
 #include "KSystem.h"
 #include "Shuffle.h"
 
-bool CountPictureFile(const char *name, int isDirectory, int /*user*/) {
-    if (isDirectory == 1 || !name || name[0] == '.') {
+bool CountPictureFile(const char *name, int kind, int /*user*/) {
+    if (kind != kFileEntry || !name || name[0] == '.') {
         return true;
     }
     g_app.pictureCount++;

@@ -7,9 +7,10 @@
 
 #include "AppState.h"
 
-// The KFileCallback of the count: every entry but folders and names that
-// begin with "." counts. Always true, so every entry is visited.
-bool CountPictureFile(const char *name, int isDirectory, int user);
+// The KFileCallback of the count: every entry but folders, hidden or system
+// files and names that begin with "." counts. Always true, so every entry is
+// visited.
+bool CountPictureFile(const char *name, int kind, int user);
 
 // Counts the entries matching pattern into g_app.pictureCount, appends
 // 1..count to g_app.pictureNumbers and shuffles them.

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,6 +148,29 @@ TEST_F(ForEachFileTest, CallsBackForEveryMatchWithNameKindAndUser) {
         directories += s.isDirectory;
     }
     EXPECT_EQ(directories, 1);
+}
+
+TEST_F(ForEachFileTest, HiddenOrSystemFilesAreReportedAsSuch) {
+    // b.txt hidden, c.dat system (as Explorer marks Thumbs.db and desktop.ini
+    // with both), the folder hidden too: it stays a folder.
+    ASSERT_TRUE(SetFileAttributesA((folder + "\\b.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA((folder + "\\c.dat").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetFileAttributesA((folder + "\\sub.txt").c_str(),
+                                   FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+    seen.clear();
+    stopAfter = 1000;
+    KSystem::ForEachFile((folder + "\\*.*").c_str(), Record, 0);
+    std::vector<std::pair<std::string, int>> kinds;
+    for (const Seen &s : seen) {
+        if (s.name != "." && s.name != "..") {
+            kinds.push_back({s.name, s.isDirectory});
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::string, int>>{{"a.txt", kFileEntry},
+                                                               {"b.txt", kHiddenFileEntry},
+                                                               {"c.dat", kHiddenFileEntry},
+                                                               {"sub.txt", kFolderEntry}}));
 }
 
 TEST_F(ForEachFileTest, StopsWhenTheCallbackSaysSo) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AppState.h"
+#include "KSystem.h"
 #include "PictureList.h"
 #include "TempFolder.h"
 
@@ -17,8 +18,10 @@ TEST(CountPictureFileTest, CountsFilesButNotFoldersOrDotNames) {
         int isDirectory;
         bool counts;
     } cases[] = {
-        {"1.jpg", 0, true}, {"notes.txt", 0, true}, {"sub", 1, false},   {".hidden", 0, false},
-        {".", 1, false},    {"..", 1, false},       {nullptr, 0, false},
+        {"1.jpg", 0, true},  {"notes.txt", 0, true},
+        {"sub", 1, false},   {".hidden", 0, false},
+        {".", 1, false},     {"..", 1, false},
+        {nullptr, 0, false}, {"Thumbs.db", kHiddenFileEntry, false},
     };
     for (const auto &c : cases) {
         g_app.pictureCount = 0;
@@ -43,6 +46,38 @@ TEST(BuildPictureListTest, NumbersEveryCountedFileOnce) {
     std::vector<int32_t> numbers = g_app.pictureNumbers;
     std::sort(numbers.begin(), numbers.end());
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3}));
+    g_app = AppState();
+}
+
+// Explorer writes Thumbs.db and desktop.ini into picture folders as hidden
+// system files; a file with either mark is no picture of the user's.
+TEST(BuildPictureListTest, HiddenOrSystemFilesAreNotCounted) {
+    struct {
+        const char *name;
+        DWORD attributes;
+        bool counts;
+    } cases[] = {
+        {"1.jpg", FILE_ATTRIBUTE_NORMAL, true},
+        {"2.jpg", FILE_ATTRIBUTE_ARCHIVE, true},
+        {"Thumbs.db", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {"desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {"hidden.jpg", FILE_ATTRIBUTE_HIDDEN, false},
+        {"system.jpg", FILE_ATTRIBUTE_SYSTEM, false},
+    };
+    TempFolder folder;
+    int expected = 0;
+    for (const auto &c : cases) {
+        folder.Write(c.name, "x");
+        ASSERT_TRUE(SetFileAttributesA(folder.File(c.name).c_str(), c.attributes)) << c.name;
+        const DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        ASSERT_EQ(GetFileAttributesA(folder.File(c.name).c_str()) & marks, c.attributes & marks)
+            << c.name << ": the file system keeps no such mark";
+        expected += c.counts;
+    }
+
+    g_app = AppState();
+    BuildPictureListFrom((folder.Path() + "\\*.*").c_str());
+    EXPECT_EQ(g_app.pictureCount, expected);
     g_app = AppState();
 }
 
