@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include FT_OUTLINE_H
+
 #include "KBlitGeometry.h"
 #include "KTextLayout.h"
 
@@ -28,6 +30,41 @@ int Coverage(const FT_Bitmap &bitmap, const unsigned char *row, unsigned column)
     default:
         return -1;
     }
+}
+
+// Where the coverage bitmap of the glyph just loaded (not rendered) lies:
+// for an outline, its control box grid-fitted outward, which is the box
+// FT_Render_Glyph fills; an embedded bitmap is already its own size. False
+// for any other format, which is neither measured nor rendered.
+bool BitmapBox(FT_GlyphSlot slot, long *width, long *rows, long *left, long *top) {
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+        *width = (long)slot->bitmap.width;
+        *rows = (long)slot->bitmap.rows;
+        *left = slot->bitmap_left;
+        *top = slot->bitmap_top;
+        return true;
+    }
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return false;
+    }
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    // 26.6 values: floor and ceiling in whole pixels, without overflow.
+    const long xMin = box.xMin >> 6;
+    const long yMin = box.yMin >> 6;
+    const long xMax = (box.xMax >> 6) + ((box.xMax & 63) != 0);
+    const long yMax = (box.yMax >> 6) + ((box.yMax & 63) != 0);
+    *width = xMax - xMin;
+    *rows = yMax - yMin;
+    *left = xMin;
+    *top = yMax;
+    return true;
+}
+
+// Whether one glyph of that size could lie in an atlas that Fits.
+bool GlyphFits(long width, long rows) {
+    return width >= 0 && rows >= 0 && width <= KBlitGeometry::kMaxTextureSide &&
+           rows <= KBlitGeometry::kMaxTextureSide && KGlyphAtlas::Fits((int)width, (int)rows);
 }
 
 } // namespace
@@ -101,19 +138,30 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
     int rowWidth = RowWidth((int)(face->size->metrics.height >> 6));
 
     memset(glyphs, 0, sizeof(KGlyphInfo) * KTextLayout::kGlyphCount);
+    // The layout is made from each glyph's size as its outline gives it,
+    // before anything is rendered: a crafted font of a few hundred bytes can
+    // ask for glyphs of 12000 x 12000 pixels and more, which FreeType would
+    // render in full before the atlas's bound could refuse them.
+    bool measured[KTextLayout::kGlyphCount] = {};
+    bool fits = true;
     float penX = 0;
     float penY = 0;
     float tallest = 0; // over the whole pass, not per row
     int atlasWidth = 0;
     for (int i = 0; i < KTextLayout::kGlyphCount; ++i) {
-        if (FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_RENDER)) {
+        long bitmapWidth = 0, bitmapRows = 0, left = 0, top = 0;
+        if (FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_DEFAULT) ||
+            !BitmapBox(face->glyph, &bitmapWidth, &bitmapRows, &left, &top)) {
             continue;
         }
-        FT_GlyphSlot slot = face->glyph;
-        float w = (float)slot->bitmap.width;
-        float h = (float)slot->bitmap.rows;
+        measured[i] = true;
+        // One glyph too large for any atlas refuses the whole; its record is
+        // still filled, so the text is measured but not drawn.
+        fits = fits && GlyphFits(bitmapWidth, bitmapRows);
+        float w = (float)bitmapWidth;
+        float h = (float)bitmapRows;
         if (penX + w > (float)rowWidth) {
-            if ((int)penX > atlasWidth) {
+            if (fits && (int)penX > atlasWidth) {
                 atlasWidth = (int)penX;
             }
             penY += tallest + 2;
@@ -124,13 +172,18 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
         g.atlasY = penY;
         g.width = w;
         g.height = h;
-        g.offsetX = slot->bitmap_left;
-        g.offsetY = ascender - slot->bitmap_top;
-        g.advance = (int32_t)(slot->advance.x >> 6);
+        g.offsetX = (int32_t)left;
+        g.offsetY = ascender - (int32_t)top;
+        g.advance = (int32_t)(face->glyph->advance.x >> 6);
         if (h > tallest) {
             tallest = h;
         }
         penX += w + 2;
+    }
+    // With every glyph within a texture side, 224 of them and their gaps stay
+    // far inside the int range.
+    if (!fits) {
+        return;
     }
     if ((int)penX > atlasWidth) {
         atlasWidth = (int)penX;
@@ -150,7 +203,13 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
     width = atlasWidth;
     height = atlasHeight;
     for (int i = 0; i < KTextLayout::kGlyphCount; ++i) {
-        if (FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_RENDER)) {
+        // Only what was measured is rendered, and only at the size measured:
+        // the same load gives the same outline.
+        long bitmapWidth = 0, bitmapRows = 0, left = 0, top = 0;
+        if (!measured[i] || FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_DEFAULT) ||
+            !BitmapBox(face->glyph, &bitmapWidth, &bitmapRows, &left, &top) ||
+            (float)bitmapWidth > glyphs[i].width || (float)bitmapRows > glyphs[i].height ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {
             continue;
         }
         CopyBitmap(face->glyph->bitmap, glyphs[i], pixels, width, height);

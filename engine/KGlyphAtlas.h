@@ -19,9 +19,10 @@ public:
     KGlyphAtlas &operator=(const KGlyphAtlas &) = delete;
 
     // Fills the kGlyphCount records and the pixels. A face without a size yet
-    // (line height 0) is first set to 12 points at 96 dots per inch. An atlas
-    // that does not fit (see Fits) gets no pixels: width and height stay 0
-    // and only the records are filled.
+    // (line height 0) is first set to 12 points at 96 dots per inch. The
+    // records come from the glyphs' outlines before any glyph is rendered; an
+    // atlas that does not fit (see Fits) gets no pixels and no glyph is
+    // rendered: width and height stay 0 and only the records are filled.
     void Build(FT_Face face, KGlyphInfo *glyphs);
 
     // Whether an atlas of that size is made. The renderers hold it in one

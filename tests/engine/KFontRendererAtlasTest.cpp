@@ -5,8 +5,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_MODULE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,90 @@ INSTANTIATE_TEST_SUITE_P(
         // 878 x 7166 still fits.
         HostileCase{"TallButWithinATexture", {16, 2, 20, 584, 2}, true}),
     [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// FreeType's memory, counted: the largest block any call asked for. Blocks
+// far beyond any real glyph are refused, so that code which would render
+// them fails at once instead of filling memory.
+struct CountedMemory {
+    static const size_t kRefusedAbove = 64u << 20;
+    FT_MemoryRec_ record;
+    size_t largest = 0;
+
+    CountedMemory() {
+        record.user = this;
+        record.alloc = [](FT_Memory memory, long size) -> void * {
+            return Allowed(memory, size) ? malloc((size_t)size) : nullptr;
+        };
+        record.free = [](FT_Memory, void *block) { free(block); };
+        record.realloc = [](FT_Memory memory, long, long size, void *block) -> void * {
+            return Allowed(memory, size) ? realloc(block, (size_t)size) : nullptr;
+        };
+    }
+    static bool Allowed(FT_Memory memory, long size) {
+        CountedMemory *self = static_cast<CountedMemory *>(memory->user);
+        const size_t bytes = size > 0 ? (size_t)size : 0;
+        self->largest = std::max(self->largest, bytes);
+        return bytes <= kRefusedAbove;
+    }
+};
+
+struct HugeGlyphCase {
+    const char *name;
+    RectangleFontShape shape; // at 24 pixels, 1.5 pixels a unit
+};
+
+} // namespace
+
+class KGlyphAtlasHugeGlyphTest : public ::testing::TestWithParam<HugeGlyphCase> {};
+
+// A glyph's size is known from its outline before it is rendered: a face
+// whose atlas could not be held is refused before any glyph is rendered, so
+// no bitmap larger than a real glyph's is ever asked of FreeType. The records
+// still measure the text.
+TEST_P(KGlyphAtlasHugeGlyphTest, IsRefusedBeforeAnyGlyphIsRendered) {
+    const HugeGlyphCase &c = GetParam();
+    const std::string font = RectangleFont(c.shape);
+    CountedMemory memory;
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_New_Library(&memory.record, &library), 0);
+    FT_Add_Default_Modules(library);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte *>(font.data()),
+                                 (FT_Long)font.size(), 0, &face),
+              0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 24), 0);
+
+    KGlyphInfo glyphs[KTextLayout::kGlyphCount];
+    KGlyphAtlas atlas;
+    memory.largest = 0;
+    atlas.Build(face, glyphs);
+
+    EXPECT_LT(memory.largest, 1u << 20) << "bytes asked for at once";
+    EXPECT_EQ(atlas.pixels, nullptr);
+    EXPECT_EQ(atlas.width, 0);
+    const KGlyphInfo &a = glyphs['A' - 32];
+    EXPECT_NEAR(a.width, c.shape.otherWidth * 1.5f, 1);
+    EXPECT_NEAR(a.height, c.shape.otherHeight * 1.5f, 1);
+    EXPECT_NEAR(a.advance, (c.shape.otherWidth + 1) * 1.5f, 1);
+    EXPECT_NEAR(glyphs[0].height, c.shape.spaceHeight * 1.5f, 1);
+    FT_Done_Face(face);
+    FT_Done_Library(library);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, KGlyphAtlasHugeGlyphTest,
+    ::testing::Values(
+        // 916 bytes: every glyph a 12000 x 12000 square, 137 MB of coverage.
+        HugeGlyphCase{"SquaresLargerThanATexture", {16, 8000, 8000, 8000, 8000}},
+        // Each square (6000 x 6000) would fit a texture; 224 of them do not.
+        HugeGlyphCase{"SquaresEachWithinATexture", {16, 4000, 4000, 4000, 4000}},
+        // Only the space is huge: it alone is too large.
+        HugeGlyphCase{"OneHugeGlyph", {16, 20000, 20000, 584, 2}}),
+    [](const ::testing::TestParamInfo<HugeGlyphCase> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST(KGlyphAtlas, FitsWhileItsSquareTextureStaysWithinTheLargestPicture) {
     struct {
