@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "AppState.h"
 #include "KSystem.h"
@@ -9,54 +10,152 @@
 
 namespace {
 
-// Finds the next tab-separated field from *cursor on, strtok-style, without
-// writing into the line. False when no field is left.
-bool NextField(const char **cursor, const char **start, size_t *length) {
+// What a missing field becomes; not stored with the entries.
+const char kBlankField[] = " ";
+
+struct Field {
+    const char *start;
+    size_t length;
+};
+
+// One line's two fields, each cut to its entry; a null start is a missing
+// field.
+struct LineFields {
+    Field text;
+    Field author;
+
+    // Bytes of storage the kept fields need, their NULs included.
+    size_t StoredBytes() const {
+        return (text.start ? text.length + 1 : 0) + (author.start ? author.length + 1 : 0);
+    }
+};
+
+// Finds the next tab-separated field of [*cursor, end), strtok-style. False
+// when no field is left.
+bool NextField(const char **cursor, const char *end, Field *field) {
     const char *p = *cursor;
-    while (*p == '\t') {
+    while (p < end && *p == '\t') {
         p++;
     }
-    if (*p == '\0') {
+    if (p == end) {
         *cursor = p;
         return false;
     }
-    const char *end = p;
-    while (*end != '\0' && *end != '\t') {
-        end++;
+    const char *fieldEnd = p;
+    while (fieldEnd < end && *fieldEnd != '\t') {
+        fieldEnd++;
     }
-    *start = p;
-    *length = static_cast<size_t>(end - p);
-    *cursor = end;
+    field->start = p;
+    field->length = static_cast<size_t>(fieldEnd - p);
+    *cursor = fieldEnd;
     return true;
 }
 
-void StoreField(char *field, size_t capacity, const char *start, size_t length) {
-    if (length > capacity - 1) {
-        length = capacity - 1;
+// Splits the line [line, line + length), which ends at its first NUL if it
+// holds one. False for a line that reads as empty.
+bool SplitLine(const char *line, size_t length, LineFields *fields) {
+    const void *nul = memchr(line, '\0', length);
+    const char *end = nul ? static_cast<const char *>(nul) : line + length;
+    if (end == line) {
+        return false;
     }
-    memcpy(field, start, length);
-    field[length] = '\0';
+    const char *cursor = line;
+    fields->text = Field{nullptr, 0};
+    fields->author = Field{nullptr, 0};
+    if (NextField(&cursor, end, &fields->text) && fields->text.length > kMaxQuoteText) {
+        fields->text.length = kMaxQuoteText;
+    }
+    if (NextField(&cursor, end, &fields->author) && fields->author.length > kMaxQuoteAuthor) {
+        fields->author.length = kMaxQuoteAuthor;
+    }
+    return true;
+}
+
+// Copies a kept field to *out with its NUL and returns where it lies; a
+// missing one is the blank literal.
+const char *StoreField(const Field &field, char **out) {
+    if (!field.start) {
+        return kBlankField;
+    }
+    char *stored = *out;
+    memcpy(stored, field.start, field.length);
+    stored[field.length] = '\0';
+    *out += field.length + 1;
+    return stored;
+}
+
+// Calls visit(fields) for each line of bytes that holds a quotation, at most
+// kMaxQuotes times. A line is what one read into a kQuoteLineBuffer buffer
+// gives: up to and including a line feed, at most kQuoteLineBuffer - 1 bytes.
+template <typename Visit> void ForEachQuoteLine(const char *bytes, size_t size, Visit visit) {
+    size_t quotes = 0;
+    size_t pos = 0;
+    while (pos < size && quotes < kMaxQuotes) {
+        const size_t room =
+            size - pos < size_t(kQuoteLineBuffer - 1) ? size - pos : size_t(kQuoteLineBuffer - 1);
+        const char *line = bytes + pos;
+        const void *feed = memchr(line, '\n', room);
+        const size_t length =
+            feed ? static_cast<size_t>(static_cast<const char *>(feed) - line) + 1 : room;
+        pos += length;
+        LineFields fields;
+        if (SplitLine(line, length, &fields)) {
+            visit(fields);
+            quotes++;
+        }
+    }
 }
 
 } // namespace
 
 bool ParseQuoteLine(const char *line, QuoteEntry *entry) {
-    if (line[0] == '\0') {
+    LineFields fields;
+    if (!SplitLine(line, strlen(line), &fields)) {
         return false;
     }
-    const char *cursor = line;
-    const char *start = nullptr;
-    size_t length = 0;
-    if (NextField(&cursor, &start, &length)) {
-        StoreField(entry->text, sizeof(entry->text), start, length);
-    } else {
-        StoreField(entry->text, sizeof(entry->text), " ", 1);
+    std::shared_ptr<char> storage;
+    try {
+        storage.reset(new char[fields.StoredBytes() + 1], std::default_delete<char[]>());
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    if (NextField(&cursor, &start, &length)) {
-        StoreField(entry->author, sizeof(entry->author), start, length);
-    } else {
-        StoreField(entry->author, sizeof(entry->author), " ", 1);
+    char *out = storage.get();
+    entry->text = StoreField(fields.text, &out);
+    entry->author = StoreField(fields.author, &out);
+    entry->storage = storage;
+    return true;
+}
+
+bool ParseQuotes(const char *bytes, size_t size, std::vector<QuoteEntry> *quotes) {
+    if (size > kMaxQuoteFileBytes) {
+        size = kMaxQuoteFileBytes;
     }
+    // The first pass sizes the block and the list, so that the second one
+    // allocates nothing and every pointer into the block stays where it is.
+    size_t count = 0;
+    size_t storedBytes = 0;
+    ForEachQuoteLine(bytes, size, [&](const LineFields &fields) {
+        count++;
+        storedBytes += fields.StoredBytes();
+    });
+    if (count == 0) {
+        return true;
+    }
+    std::shared_ptr<char> storage;
+    try {
+        storage.reset(new char[storedBytes + 1], std::default_delete<char[]>());
+        quotes->reserve(quotes->size() + count);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    char *out = storage.get();
+    ForEachQuoteLine(bytes, size, [&](const LineFields &fields) {
+        QuoteEntry entry;
+        entry.text = StoreField(fields.text, &out);
+        entry.author = StoreField(fields.author, &out);
+        entry.storage = storage;
+        quotes->push_back(std::move(entry));
+    });
     return true;
 }
 
@@ -66,14 +165,37 @@ void LoadQuotesFromFile(const char *path, std::vector<QuoteEntry> *quotes) {
     if (!file) {
         return;
     }
-    char line[kQuoteLineBuffer];
-    QuoteEntry entry;
-    while (fgets(line, sizeof(line), file)) {
-        if (ParseQuoteLine(line, &entry)) {
-            quotes->push_back(entry);
+    // The file's length, when it can be told, sizes the buffer once.
+    size_t expected = kMaxQuoteFileBytes;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        const long end = ftell(file);
+        if (end >= 0 && static_cast<unsigned long>(end) < expected) {
+            expected = static_cast<size_t>(end);
         }
     }
+    rewind(file);
+    std::vector<char> bytes;
+    try {
+        bytes.resize(expected);
+        const size_t got = fread(bytes.data(), 1, expected, file);
+        bytes.resize(got);
+        // A file longer than it said is read on, up to the bound.
+        char chunk[4096];
+        while (got == expected && bytes.size() < kMaxQuoteFileBytes) {
+            const size_t room = kMaxQuoteFileBytes - bytes.size();
+            const size_t more = fread(chunk, 1, room < sizeof(chunk) ? room : sizeof(chunk), file);
+            if (more == 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + more);
+        }
+    } catch (const std::bad_alloc &) {
+        bytes.clear();
+    }
     fclose(file);
+    if (!bytes.empty()) {
+        ParseQuotes(bytes.data(), bytes.size(), quotes);
+    }
 }
 
 void LoadQuotes() {
