@@ -18,8 +18,9 @@ const size_t kMaxQuoteAuthor = 127;
 
 // The most of a quotation file that is read, and the most quotations one
 // file gives; the rest is ignored. The user's file may hold anything, and
-// every line, even an empty one, is a quotation: these keep its memory to a
-// few tens of megabytes at most.
+// every line, even an empty one, is a quotation: these hold a load to the
+// bytes read, at most as much text kept plus two NULs a quotation, and 16
+// bytes an entry on the 32-bit build, about 21 MB at the very worst.
 const size_t kMaxQuoteFileBytes = 8u << 20;
 const size_t kMaxQuotes = 1u << 18;
 
