@@ -18,28 +18,6 @@
 
 namespace {
 
-// Tested in this order; when several occur, the last match decides.
-const struct {
-    const char *extension;
-    int format;
-} kDecoders[] = {
-    {".tga", K_IMAGE_TGA},
-    {".jpg", K_IMAGE_JPG},
-    {".bmp", K_IMAGE_BMP},
-    {".png", K_IMAGE_PNG},
-};
-
-int FormatForName(const char *name) {
-    int format = K_IMAGE_NONE;
-    if (!name)
-        return format;
-    for (const auto &decoder : kDecoders) {
-        if (strstr(name, decoder.extension))
-            format = decoder.format;
-    }
-    return format;
-}
-
 // The texture of an upload in one of its three texel layouts.
 void DescribeTexture(DDSURFACEDESC2 *desc, int side, KTexelLayout format) {
     memset(desc, 0, sizeof *desc);
@@ -122,7 +100,7 @@ KImage *KGraphicD3D::DecodePictureMemory(const char *name, const void *data, int
     // A negative size would turn into a huge size_t for the decoder.
     if (!data || size < 0)
         return nullptr;
-    const int format = FormatForName(name);
+    const int format = KImage::FormatForFileName(name, false);
     if (format == K_IMAGE_NONE)
         return nullptr;
     return new (std::nothrow) KImage(data, static_cast<size_t>(size), format);
