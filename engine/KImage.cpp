@@ -195,6 +195,10 @@ int KImage::FormatForFileName(const char *name, bool withGif) {
     int format = K_IMAGE_NONE;
     if (!name)
         return format;
+    for (const char *p = name; *p; ++p) {
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    }
     for (const auto &decoder : kDecoders) {
         if (decoder.format == K_IMAGE_GIF && !withGif)
             continue;

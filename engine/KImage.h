@@ -113,10 +113,12 @@ public:
     // image. Alpha bytes are 255 unless HasAlpha().
     const uint8_t *GetRow(int yFromBottom) const;
 
-    // The decoder a file's name asks for: ".tga", ".jpg", ".bmp", ".png" and,
-    // when withGif, ".gif" are looked for anywhere in the name, in that
-    // order, and the last one found decides ("a.png.jpg" is a PNG). Case
-    // counts. K_IMAGE_NONE when none is found or name is null.
+    // The decoder a file's name asks for. Only the name's last part counts
+    // (after the last '\' or '/'), so the folders a picture sits in never
+    // change its decoder. In it ".tga", ".jpg", ".bmp", ".png" and, when
+    // withGif, ".gif" are looked for anywhere, in that order, and the last one
+    // found decides ("a.png.jpg" is a PNG). Case counts. K_IMAGE_NONE when
+    // none is found or name is null.
     static int FormatForFileName(const char *name, bool withGif);
 
     // Where libpng's memory comes from while a PNG is read: malloc and free
