@@ -75,6 +75,14 @@ class KImage {
 public:
     static const int kMaxSide = KBlitGeometry::kMaxPictureSide;
     static const size_t kMaxBytes = KBlitGeometry::kMaxPictureBytes;
+    // A JPEG of more scans than this, or whose scans together cover more 8 x 8
+    // blocks than this, decodes to nothing. A progressive 8192 x 8192 photo
+    // has about 10 scans over some 8 million blocks; each scan costs a walk
+    // over its blocks even when it holds no data.
+    static const int kMaxJpegScans = 256;
+    static const uint64_t kMaxJpegScanBlocks = 32u << 20;
+    // One JPEG decode's memory: the pixels and libjpeg's own buffers.
+    static const size_t kMaxJpegDecodeBytes = 2 * kMaxBytes;
 
     // Empty image (format 0), 0 x 0.
     KImage();
