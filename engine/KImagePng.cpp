@@ -4,7 +4,7 @@
 // error handler prints; ours jumps back silently, and reads past the end of
 // the buffer are errors, so a damaged file only fails its decode. Reading
 // keeps to the kit's caps: sides of kMaxSide, chunks and every block libpng
-// allocates of kMaxBytes.
+// allocates of kMaxBytes; chunks the picture does not need are skipped.
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +110,10 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
     png_set_read_fn(png, &source, PngRead);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxBytes);
+    // Only IHDR, PLTE, tRNS and IDAT make the picture. Every other chunk is
+    // passed over unread: compressed text or a profile of a few kilobytes
+    // would otherwise inflate to hundreds of megabytes, and be kept.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     png_uint_32 width, height;
