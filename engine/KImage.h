@@ -25,8 +25,7 @@
 //   screen and clipped to it. With a transparent index (graphic control
 //   extension before the image) HasAlpha() is true, that index and the
 //   screen outside the image are alpha 0; without one, the screen outside
-//   the image has the global background colour. A frame wholly off the
-//   screen leaves the screen so. GetBpp() is 8.
+//   the image has the global background colour. GetBpp() is 8.
 // - PNG: every colour type and depth, expanded to 8-bit BGRA (16-bit samples
 //   scaled down, no gamma correction). HasAlpha() when the file has an alpha
 //   channel or a tRNS chunk. GetBpp(): 32 with alpha, 24 colour, 8 grey or

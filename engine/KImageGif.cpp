@@ -251,7 +251,10 @@ bool KImage::DecodeGif(const uint8_t *d, size_t size) {
     bool decoded = false;
     CodeReader reader(d, size, pos);
     int code;
-    while (placed < frameTotal && !nothingMoreLands(row, pass) && reader.Next(codeSize, &code)) {
+    // The first index is read even when none can land, so a frame whose
+    // data is unreadable fails as it does on the screen.
+    while (placed < frameTotal && !(decoded && nothingMoreLands(row, pass)) &&
+           reader.Next(codeSize, &code)) {
         if (code == clear) {
             codeSize = minCodeSize + 1;
             next = clear + 2;
@@ -307,7 +310,7 @@ bool KImage::DecodeGif(const uint8_t *d, size_t size) {
         }
         previous = code;
     }
-    if (!decoded && !nothingMoreLands(0, 0)) {
+    if (!decoded) {
         Clear();
         return false;
     }
