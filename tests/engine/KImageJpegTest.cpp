@@ -175,7 +175,8 @@ Bytes ProgressivePhoto(int side, bool subsampled) {
 // components needs 256 + 384 MB, four need 256 + 512 MB: refused.
 TEST(KImageJpeg, ProgressivePhotoOfTheLargestSizeFitsTheDecodeBound) {
     const int side = 8192;
-    ASSERT_EQ(static_cast<size_t>(side) * side * 4, KImage::kMaxBytes);
+    const size_t cap = KImage::kMaxBytes; // a value: gtest takes its arguments by reference
+    ASSERT_EQ(static_cast<size_t>(side) * side * 4, cap);
     KImage image = Decode(ProgressivePhoto(side, true), K_IMAGE_JPG);
     ASSERT_EQ(side, image.GetWidth());
     ASSERT_EQ(side, image.GetHeight());
