@@ -184,6 +184,30 @@ bool KImage::CreateFromArray(const uint8_t *bgra, int width, int height, int bpp
     return true;
 }
 
+int KImage::FormatForFileName(const char *name, bool withGif) {
+    static const struct {
+        const char *extension;
+        int format;
+    } kDecoders[] = {
+        {".tga", K_IMAGE_TGA}, {".jpg", K_IMAGE_JPG}, {".bmp", K_IMAGE_BMP},
+        {".png", K_IMAGE_PNG}, {".gif", K_IMAGE_GIF},
+    };
+    int format = K_IMAGE_NONE;
+    if (!name)
+        return format;
+    for (const char *p = name; *p; ++p) {
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    }
+    for (const auto &decoder : kDecoders) {
+        if (decoder.format == K_IMAGE_GIF && !withGif)
+            continue;
+        if (strstr(name, decoder.extension))
+            format = decoder.format;
+    }
+    return format;
+}
+
 bool KImage::Save(const char *path, int format) const {
     if (!path || !bits_)
         return false;

@@ -22,10 +22,10 @@
 //   8-bit indexes, true colour of 15, 16, 24, 32 bits, grey of 8 bits), any
 //   origin. RLE packets may cross rows; packets past the last pixel are cut.
 // - GIF: the first image only, interlaced or not, placed on the logical
-//   screen. With a transparent index (graphic control extension before the
-//   image) HasAlpha() is true, that index and the screen outside the image
-//   are alpha 0; without one, the screen outside the image has the global
-//   background colour. GetBpp() is 8.
+//   screen and clipped to it. With a transparent index (graphic control
+//   extension before the image) HasAlpha() is true, that index and the
+//   screen outside the image are alpha 0; without one, the screen outside
+//   the image has the global background colour. GetBpp() is 8.
 // - PNG: every colour type and depth, expanded to 8-bit BGRA (16-bit samples
 //   scaled down, no gamma correction). HasAlpha() when the file has an alpha
 //   channel or a tRNS chunk. GetBpp(): 32 with alpha, 24 colour, 8 grey or
@@ -35,15 +35,33 @@
 // - Palette indexes with no palette entry read as opaque black.
 // - Damaged files. A file whose header is cut short or makes no sense
 //   decodes to nothing (0 x 0). A file whose pixel data ends early or is
-//   corrupt keeps its full size with the pixels it could decode; the missing
-//   pixels are black (alpha 0 where the image carries alpha; GIF leaves the
-//   screen's background or transparency there; JPEG fills them as libjpeg's
-//   recovery does, usually grey). A file that ends before its first pixel
-//   decodes to nothing. An LZW code not yet defined ends a GIF's data there.
+//   corrupt keeps its full size with the pixels it could decode (every row
+//   read before the damage, the last one too); the missing pixels are black
+//   (alpha 0 where the image carries alpha; GIF leaves the screen's
+//   background or transparency there; JPEG fills them as libjpeg's recovery
+//   does, usually grey). A file that ends before its first pixel decodes to
+//   nothing. An LZW code not yet defined ends a GIF's data there.
 // - Size limits. Each side at most kMaxSide pixels and the pixel buffer at
 //   most kMaxBytes; larger images, and images whose buffer cannot be
 //   allocated, decode to nothing. Sizes are checked before any multiplication
 //   that could overflow a 32-bit size_t.
+// - Work limits: no file costs much more than a picture of the largest size,
+//   each bound checked before the work it bounds.
+//   JPEG: at most kMaxJpegScans scans, covering at most kMaxJpegScanBlocks
+//   8 x 8 blocks in all (a scan with no data still walks its blocks); one
+//   decode's memory, pixels and libjpeg's buffers together, at most
+//   kMaxJpegDecodeBytes (512 MB). A file past any of them decodes to
+//   nothing. So a progressive 8192 x 8192 photo with its colour sampled
+//   2 x 2 (256 + 192 MB) decodes; one sampled 2 x 1 (256 + 256 MB) or with
+//   full-size colour (256 + 384 MB, CMYK 256 + 512 MB) does not. Baseline
+//   files of one scan need no such buffers.
+//   GIF: decoding stops once nothing more of the frame can land on the
+//   screen, and an LZW string that lands nowhere is passed over without
+//   being spelled, so a frame far larger than its screen costs about the
+//   screen's pixels, not the frame's.
+//   PNG: only IHDR, PLTE, tRNS and IDAT are read; text, profiles and every
+//   other chunk are skipped unread.
+//   BMP and TGA: the work follows the pixels and the file's bytes.
 // - Save: BMP 24-bit (32-bit when HasAlpha), bottom-up; JPEG quality 90;
 //   PNG RGB (RGBA when HasAlpha); TGA 32-bit uncompressed, bottom-left origin
 //   (alpha 255 when the image has none). A failed write removes the file.
@@ -75,6 +93,14 @@ class KImage {
 public:
     static const int kMaxSide = KBlitGeometry::kMaxPictureSide;
     static const size_t kMaxBytes = KBlitGeometry::kMaxPictureBytes;
+    // A JPEG of more scans than this, or whose scans together cover more 8 x 8
+    // blocks than this, decodes to nothing. A progressive 8192 x 8192 photo
+    // has about 10 scans over some 8 million blocks; each scan costs a walk
+    // over its blocks even when it holds no data.
+    static const int kMaxJpegScans = 256;
+    static const uint64_t kMaxJpegScanBlocks = 32u << 20;
+    // One JPEG decode's memory: the pixels and libjpeg's own buffers.
+    static const size_t kMaxJpegDecodeBytes = 2 * kMaxBytes;
 
     // Empty image (format 0), 0 x 0.
     KImage();
@@ -112,6 +138,14 @@ public:
     // The width BGRA pixels of one row, y from the bottom; null outside the
     // image. Alpha bytes are 255 unless HasAlpha().
     const uint8_t *GetRow(int yFromBottom) const;
+
+    // The decoder a file's name asks for. Only the name's last part counts
+    // (after the last '\' or '/'), so the folders a picture sits in never
+    // change its decoder. In it ".tga", ".jpg", ".bmp", ".png" and, when
+    // withGif, ".gif" are looked for anywhere, in that order, and the last one
+    // found decides ("a.png.jpg" is a PNG). Case counts. K_IMAGE_NONE when
+    // none is found or name is null.
+    static int FormatForFileName(const char *name, bool withGif);
 
     // Where libpng's memory comes from while a PNG is read: malloc and free
     // unless replaced (tests count with it); null restores them.

@@ -153,11 +153,64 @@ bool KImage::DecodeGif(const uint8_t *d, size_t size) {
     for (size_t i = 0; i < count; ++i)
         memcpy(bits_ + i * 4, fill, 4);
 
-    // Pixel placement: x, row is the frame position of the next index.
+    // Pixel placement: x, row is the frame position of the next index, pass
+    // its interlace pass. Only the frame's part on the screen lands: columns
+    // below visibleW, rows below visibleH.
     static const int kPassStart[4] = {0, 4, 2, 1};
     static const int kPassStep[4] = {8, 8, 4, 2};
+    const int visibleW = width_ - left, visibleH = height_ - top;
     int pass = 0, x = 0, row = 0;
-    size_t placed = 0, frameTotal = static_cast<size_t>(frameW) * static_cast<size_t>(frameH);
+    uint64_t placed = 0;
+    const uint64_t frameTotal = static_cast<uint64_t>(frameW) * static_cast<uint64_t>(frameH);
+    auto nextRow = [&](int &r, int &p) {
+        if (!interlaced) {
+            ++r;
+            return;
+        }
+        r += kPassStep[p];
+        while (r >= frameH && p < 3)
+            r = kPassStart[++p];
+    };
+    // True once no later index can land: rows past the screen's bottom in
+    // this pass and in every pass after it.
+    auto nothingMoreLands = [&](int r, int p) {
+        if (visibleW <= 0 || visibleH <= 0)
+            return true;
+        if (r < visibleH && r < frameH)
+            return false;
+        if (!interlaced)
+            return true;
+        for (int q = p + 1; q < 4; ++q) {
+            if (kPassStart[q] < visibleH && kPassStart[q] < frameH)
+                return false;
+        }
+        return true;
+    };
+    // Whether any of the next count indexes lands; when none does, the
+    // position moves past them at once, a row at a time.
+    auto skipsUnseen = [&](uint64_t count) {
+        int px = x, r = row, p = pass;
+        uint64_t rest = count;
+        while (rest > 0) {
+            if (r < visibleH && px < visibleW && r < frameH)
+                return false;
+            uint64_t inRow = static_cast<uint64_t>(frameW - px);
+            if (rest < inRow) {
+                px += static_cast<int>(rest);
+                break;
+            }
+            rest -= inRow;
+            px = 0;
+            nextRow(r, p);
+            if (nothingMoreLands(r, p))
+                break; // the rest lands nowhere either
+        }
+        x = px;
+        row = r;
+        pass = p;
+        placed += count;
+        return true;
+    };
     auto emit = [&](unsigned index) {
         int sx = left + x, sy = top + row;
         if (sx < width_ && sy < height_) {
@@ -178,25 +231,30 @@ bool KImage::DecodeGif(const uint8_t *d, size_t size) {
         if (++x < frameW)
             return;
         x = 0;
-        if (!interlaced) {
-            ++row;
-            return;
-        }
-        row += kPassStep[pass];
-        while (row >= frameH && pass < 3)
-            row = kPassStart[++pass];
+        nextRow(row, pass);
     };
 
-    // LZW: each table entry is a prefix code plus one last byte.
+    // LZW: each table entry is a prefix code plus one last byte; its length
+    // and first byte let a string that lands nowhere be passed over whole.
     uint16_t prefix[kMaxCodes];
     uint8_t suffix[kMaxCodes];
+    uint16_t length[kMaxCodes];
+    uint8_t first[kMaxCodes];
     uint8_t stack[kMaxCodes + 1]; // longest string plus the byte of a new code
     const int clear = 1 << minCodeSize, end = clear + 1;
+    for (int c = 0; c < clear; ++c) {
+        length[c] = 1;
+        first[c] = static_cast<uint8_t>(c);
+    }
     int codeSize = minCodeSize + 1, next = clear + 2, previous = -1;
     uint8_t firstByte = 0;
+    bool decoded = false;
     CodeReader reader(d, size, pos);
     int code;
-    while (placed < frameTotal && reader.Next(codeSize, &code)) {
+    // The first index is read even when none can land, so a frame whose
+    // data is unreadable fails as it does on the screen.
+    while (placed < frameTotal && !(decoded && nothingMoreLands(row, pass)) &&
+           reader.Next(codeSize, &code)) {
         if (code == clear) {
             codeSize = minCodeSize + 1;
             next = clear + 2;
@@ -210,38 +268,49 @@ bool KImage::DecodeGif(const uint8_t *d, size_t size) {
                 break; // the first code after a clear must be a byte
             firstByte = static_cast<uint8_t>(code);
             emit(firstByte);
+            decoded = true;
             previous = code;
             continue;
         }
         if (code > next)
             break; // a code not defined yet: corrupt data
 
-        // Spell the code backwards onto the stack; the code just being
-        // defined (code == next) is the previous string plus its first byte.
-        int depth = 0, c = code;
-        if (code == next) {
-            stack[depth++] = firstByte;
-            c = previous;
+        // The code just being defined (code == next) is the previous string
+        // plus its first byte.
+        const bool fresh = code == next;
+        const int base = fresh ? previous : code;
+        uint64_t count = static_cast<uint64_t>(length[base]) + (fresh ? 1u : 0u);
+        if (count > frameTotal - placed)
+            count = frameTotal - placed;
+        firstByte = first[base];
+        if (!skipsUnseen(count)) {
+            // Spell the code backwards onto the stack.
+            int depth = 0, c = code;
+            if (fresh) {
+                stack[depth++] = first[previous];
+                c = previous;
+            }
+            while (c > end) {
+                stack[depth++] = suffix[c];
+                c = prefix[c];
+            }
+            stack[depth++] = static_cast<uint8_t>(c);
+            while (depth > 0 && placed < frameTotal)
+                emit(stack[--depth]);
         }
-        while (c > end) {
-            stack[depth++] = suffix[c];
-            c = prefix[c];
-        }
-        stack[depth++] = static_cast<uint8_t>(c);
-        firstByte = static_cast<uint8_t>(c);
-        while (depth > 0 && placed < frameTotal)
-            emit(stack[--depth]);
 
         if (next < kMaxCodes) {
             prefix[next] = static_cast<uint16_t>(previous);
             suffix[next] = firstByte;
+            length[next] = static_cast<uint16_t>(length[previous] + 1);
+            first[next] = first[previous];
             ++next;
             if (next == (1 << codeSize) && codeSize < 12)
                 ++codeSize;
         }
         previous = code;
     }
-    if (placed == 0) {
+    if (!decoded) {
         Clear();
         return false;
     }

@@ -23,6 +23,36 @@ void JpegErrorExit(j_common_ptr info) {
 
 void JpegOutputMessage(j_common_ptr) {}
 
+// Each scan of a multi-scan file is a walk over every block of the
+// components it names, data or none, all inside jpeg_start_decompress.
+// libjpeg calls the monitor between steps of that walk; the kit counts the
+// scans and their blocks there and, past either limit, ends the decode
+// through the error manager before the next scan is walked.
+struct JpegScanLimit {
+    jpeg_progress_mgr manager;
+    int scan;
+    uint64_t blocks;
+    bool refused;
+};
+
+void CountScans(j_common_ptr info) {
+    if (!info->is_decompressor)
+        return;
+    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(info);
+    JpegScanLimit *limit = reinterpret_cast<JpegScanLimit *>(info->progress);
+    if (decompress->input_scan_number == limit->scan)
+        return;
+    limit->scan = decompress->input_scan_number;
+    for (int i = 0; i < decompress->comps_in_scan; ++i) {
+        const jpeg_component_info *c = decompress->cur_comp_info[i];
+        limit->blocks += static_cast<uint64_t>(c->width_in_blocks) * c->height_in_blocks;
+    }
+    if (limit->scan > KImage::kMaxJpegScans || limit->blocks > KImage::kMaxJpegScanBlocks) {
+        limit->refused = true;
+        info->err->error_exit(info);
+    }
+}
+
 void InstallErrorManager(JpegError *error) {
     jpeg_std_error(&error->manager);
     error->manager.error_exit = JpegErrorExit;
@@ -61,17 +91,21 @@ bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
     JpegError error;
     info.err = &error.manager;
     InstallErrorManager(&error);
+    JpegScanLimit scanLimit;
+    memset(&scanLimit, 0, sizeof scanLimit);
+    scanLimit.manager.progress_monitor = CountScans;
     uint8_t *volatile cmykRow = nullptr;
     volatile int rowsDone = 0;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         delete[] cmykRow;
-        if (rowsDone == 0 || !bits_)
+        if (scanLimit.refused || rowsDone == 0 || !bits_)
             return false;
         FillOpaqueBlack(height_ - rowsDone); // the rows never reached
         return true;
     }
     jpeg_create_decompress(&info);
+    info.progress = &scanLimit.manager;
     jpeg_mem_src(&info, d, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
 
@@ -101,6 +135,12 @@ bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    // libjpeg's own memory, the whole-picture coefficient buffers of a
+    // multi-scan file above all, comes on top of the pixels: the two together
+    // keep to kMaxJpegDecodeBytes. Past it, libjpeg has no backing store and
+    // fails in jpeg_start_decompress before the buffers are had.
+    info.mem->max_memory_to_use = static_cast<long>(
+        kMaxJpegDecodeBytes - static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4u);
     bpp_ = bpp;
     jpeg_start_decompress(&info);
     if (info.output_width != static_cast<JDIMENSION>(width_) ||

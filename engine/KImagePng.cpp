@@ -4,7 +4,7 @@
 // error handler prints; ours jumps back silently, and reads past the end of
 // the buffer are errors, so a damaged file only fails its decode. Reading
 // keeps to the kit's caps: sides of kMaxSide, chunks and every block libpng
-// allocates of kMaxBytes.
+// allocates of kMaxBytes; chunks the picture does not need are skipped.
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +20,9 @@ struct PngSource {
     const uint8_t *data;
     size_t size;
     size_t pos;
+    // Rows whose pixels are in the image (every pass's rows counted); read
+    // after a jump out of libpng.
+    volatile int rowsRead;
 };
 
 void PngError(png_structp png, png_const_charp) {
@@ -34,6 +37,15 @@ void PngRead(png_structp png, png_bytep out, png_size_t count) {
         png_error(png, "truncated");
     memcpy(out, source->data + source->pos, count);
     source->pos += count;
+}
+
+// libpng runs a read transform on a row once the row's data is whole, and
+// copies the row into the image right after it. What can fail after that
+// (the CRC of the last IDAT, the end of a file cut there) is read before the
+// row call returns, so the count of rows read is kept here, not after it.
+void CountRow(png_structp png, png_row_infop, png_bytep) {
+    PngSource *source = static_cast<PngSource *>(png_get_user_transform_ptr(png));
+    source->rowsRead = source->rowsRead + 1;
 }
 
 void PngWrite(png_structp png, png_bytep data, png_size_t count) {
@@ -75,18 +87,18 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    PngSource source = {d, size, 0};
+    PngSource source = {d, size, 0, 0};
     png_bytep *volatile rows = nullptr;
-    volatile int rowsDone = 0;
     volatile bool alpha = false;
     volatile bool zeroed = true;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         delete[] rows;
-        if (rowsDone == 0 || !bits_)
+        int rowsRead = source.rowsRead;
+        if (rowsRead == 0 || !bits_)
             return false;
         if (!zeroed) // the rows never reached, counted from the bottom
-            memset(bits_, 0, static_cast<size_t>(height_ - rowsDone) * width_ * 4u);
+            memset(bits_, 0, static_cast<size_t>(height_ - rowsRead) * width_ * 4u);
         // Rows never reached stay black: transparent with alpha, else opaque.
         if (alpha) {
             hasAlpha_ = true;
@@ -98,6 +110,10 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
     png_set_read_fn(png, &source, PngRead);
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxBytes);
+    // Only IHDR, PLTE, tRNS and IDAT make the picture. Every other chunk is
+    // passed over unread: compressed text or a profile of a few kilobytes
+    // would otherwise inflate to hundreds of megabytes, and be kept.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     png_uint_32 width, height;
@@ -132,6 +148,8 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(png);
     int passes = png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, CountRow);
+    png_set_user_transform_info(png, &source, 0, 0); // depth and channels unchanged
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width_) * 4u) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -146,10 +164,8 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
     for (int y = 0; y < height_; ++y)
         rows[y] = Row(height_ - 1 - y);
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < height_; ++y) {
+        for (int y = 0; y < height_; ++y)
             png_read_row(png, rows[y], nullptr);
-            rowsDone = rowsDone + 1;
-        }
     }
     // The chunks after the image are not read: damage there loses nothing.
     png_destroy_read_struct(&png, &info, nullptr);

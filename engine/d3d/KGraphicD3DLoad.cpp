@@ -1,6 +1,6 @@
 // KGraphicD3D loading: pictures decoded by the imaging kit (chosen by the
-// extension the name holds, case-sensitively: ".tga", ".jpg", ".bmp", ".png")
-// written row by row into a square power-of-two managed texture of
+// extension the file's own name holds, its folders aside, case-sensitively:
+// ".tga", ".jpg", ".bmp", ".png") written row by row into a square power-of-two managed texture of
 // ARGB8888, ARGB4444 or RGB555; keyed pictures drawn by the kit into an
 // off-screen plain surface with a source colour key; and the fast BltFast
 // copies of such surfaces to the back buffer.
@@ -17,28 +17,6 @@
 #include "KTexelRow.h"
 
 namespace {
-
-// Tested in this order; when several occur, the last match decides.
-const struct {
-    const char *extension;
-    int format;
-} kDecoders[] = {
-    {".tga", K_IMAGE_TGA},
-    {".jpg", K_IMAGE_JPG},
-    {".bmp", K_IMAGE_BMP},
-    {".png", K_IMAGE_PNG},
-};
-
-int FormatForName(const char *name) {
-    int format = K_IMAGE_NONE;
-    if (!name)
-        return format;
-    for (const auto &decoder : kDecoders) {
-        if (strstr(name, decoder.extension))
-            format = decoder.format;
-    }
-    return format;
-}
 
 // The texture of an upload in one of its three texel layouts.
 void DescribeTexture(DDSURFACEDESC2 *desc, int side, KTexelLayout format) {
@@ -122,7 +100,7 @@ KImage *KGraphicD3D::DecodePictureMemory(const char *name, const void *data, int
     // A negative size would turn into a huge size_t for the decoder.
     if (!data || size < 0)
         return nullptr;
-    const int format = FormatForName(name);
+    const int format = KImage::FormatForFileName(name, false);
     if (format == K_IMAGE_NONE)
         return nullptr;
     return new (std::nothrow) KImage(data, static_cast<size_t>(size), format);

@@ -30,23 +30,6 @@ const int kMinTextureSide = 4;
 // beside the texture.
 const size_t kStripBytes = 256 * 1024;
 
-// The kit format named by the extensions in a file name. The tests run in
-// this order and the last match decides, so "a.png.jpg" is a PNG.
-int FormatFromName(const std::string &name, bool withGif) {
-    int format = K_IMAGE_NONE;
-    if (name.find(".tga") != std::string::npos)
-        format = K_IMAGE_TGA;
-    if (name.find(".jpg") != std::string::npos)
-        format = K_IMAGE_JPG;
-    if (name.find(".bmp") != std::string::npos)
-        format = K_IMAGE_BMP;
-    if (name.find(".png") != std::string::npos)
-        format = K_IMAGE_PNG;
-    if (withGif && name.find(".gif") != std::string::npos)
-        format = K_IMAGE_GIF;
-    return format;
-}
-
 // The internal format of a plain load: sized formats for true colour.
 int PictureFormat(bool trueColour, bool hasAlpha) {
     if (hasAlpha)
@@ -171,7 +154,7 @@ KImage *KGraphicGL::DecodePictureFile(const char *file) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    const int format = FormatFromName(lower, true);
+    const int format = KImage::FormatForFileName(lower.c_str(), true);
     KImage *image = nullptr;
     if (format != K_IMAGE_NONE) {
         image = new (std::nothrow) KImage(buffer, static_cast<size_t>(length), format);
@@ -183,7 +166,7 @@ KImage *KGraphicGL::DecodePictureFile(const char *file) {
 KImage *KGraphicGL::DecodePictureMemory(const char *name, const void *data, int size) {
     if (data == nullptr || name == nullptr || size < 0)
         return nullptr;
-    const int format = FormatFromName(name, false);
+    const int format = KImage::FormatForFileName(name, false);
     if (format == K_IMAGE_NONE)
         return nullptr;
     return new (std::nothrow) KImage(data, static_cast<size_t>(size), format);

@@ -534,7 +534,7 @@ struct ChunkCase {
     size_t largestAllowed;
 };
 
-class KImagePngMemoryTest : public ::testing::TestWithParam<ChunkCase> {
+class KImagePngMemory : public ::testing::Test {
 protected:
     void SetUp() override {
         g_largestRequest = 0;
@@ -543,6 +543,9 @@ protected:
     }
     void TearDown() override { KImage::SetPngMemory(nullptr, nullptr); }
 };
+
+class KImagePngMemoryTest : public KImagePngMemory,
+                            public ::testing::WithParamInterface<ChunkCase> {};
 
 // A chunk's length drives libpng's allocation for it: a claim past the kit's
 // 256 MB cap fails the file before anything near that size is asked for.
@@ -555,6 +558,31 @@ TEST_P(KImagePngMemoryTest, ChunkLengthsCannotMakeLibpngAllocateMoreThanTheCaps)
 }
 
 const size_t kSmall = 1 << 20;
+
+// zlib's stream of that many zero bytes: about 1,000 times smaller.
+std::string DeflatedZeros(size_t count) {
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    deflateInit(&z, 9);
+    std::string zeros(64 * 1024, '\0'), out, block(64 * 1024, '\0');
+    size_t left = count;
+    int flush = Z_NO_FLUSH;
+    do {
+        if (z.avail_in == 0 && flush == Z_NO_FLUSH) {
+            size_t n = left < zeros.size() ? left : zeros.size();
+            z.next_in = reinterpret_cast<Bytef *>(&zeros[0]);
+            z.avail_in = static_cast<uInt>(n);
+            left -= n;
+            flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        }
+        z.next_out = reinterpret_cast<Bytef *>(&block[0]);
+        z.avail_out = static_cast<uInt>(block.size());
+        deflate(&z, flush);
+        out.append(block, 0, block.size() - z.avail_out);
+    } while (!(flush == Z_FINISH && z.avail_out != 0));
+    deflateEnd(&z);
+    return out;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, KImagePngMemoryTest,
@@ -571,6 +599,31 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"text_comment",
                   PngWithChunk("tEXt", std::string("Comment\0hello", 13), 13, false), 8, kSmall}),
     [](const ::testing::TestParamInfo<ChunkCase> &info) { return std::string(info.param.name); });
+
+// Compressed text of 64 MB in a 64 KB chunk, and a dozen of them: chunks
+// the picture does not need are not read at all, however much their
+// contents would inflate to.
+TEST_F(KImagePngMemory, CompressedTextIsNeverInflated) {
+    const std::string zeros = DeflatedZeros(64u << 20);
+    const std::string zTxt = std::string("Comment\0\0", 9) + zeros;
+    const std::string iTxt = std::string("Comment\0\1\0\0\0", 12) + zeros;
+    for (const auto &chunk : {std::make_pair("zTXt", zTxt), std::make_pair("iTXt", iTxt)}) {
+        Bytes one = PngWithChunk(chunk.first, chunk.second,
+                                 static_cast<uint32_t>(chunk.second.size()), false);
+        // The same chunk eleven times more, just after the first.
+        const size_t at = 8 + 25, length = 12 + chunk.second.size();
+        Bytes many(one.begin(), one.begin() + at);
+        for (int i = 0; i < 12; ++i)
+            many.insert(many.end(), one.begin() + at, one.begin() + at + length);
+        many.insert(many.end(), one.begin() + at + length, one.end());
+        for (const Bytes *file : {&one, &many}) {
+            g_largestRequest = 0;
+            KImage image(file->data(), file->size(), K_IMAGE_PNG);
+            EXPECT_EQ(8, image.GetWidth()) << chunk.first;
+            EXPECT_LE(g_largestRequest, kSmall) << chunk.first;
+        }
+    }
+}
 
 TEST(KImageBadInput, NullDataWithASize) {
     for (int format : {1, 2, 3, 4, 7}) {

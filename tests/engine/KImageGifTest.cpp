@@ -3,6 +3,8 @@
 // smaller than the logical screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "KImage.h"
 #include "KImageTestFiles.h"
 
@@ -127,5 +129,116 @@ TEST(KImageGif, EmptyScreenTakesTheFrameSize) {
     Put16(file, 8, 0);
     EXPECT_TRUE(SamePixels(Decode(file, K_IMAGE_GIF), Expected(frame, 4, 3, palette, -1), 0, true));
 }
+
+// A frame larger than the screen, placed anywhere on it: only what falls on
+// the screen shows, the rest of the screen is the background, whichever rows
+// and columns of the frame the LZW strings cross.
+struct ClipCase {
+    const char *name;
+    int screenWidth, screenHeight, left, top;
+    bool interlaced;
+};
+
+class KImageGifClipTest : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(KImageGifClipTest, FrameLargerThanTheScreenIsClippedToIt) {
+    const ClipCase &c = GetParam();
+    const int frameW = 53, frameH = 41;
+    std::vector<KImageColor> palette = Colours(8);
+    // Long runs as well as noise: strings of many pixels cross the edges.
+    std::vector<uint8_t> frame = Noise(frameW * frameH, 8, 5);
+    for (int i = 0; i < frameW * frameH; i += 97)
+        std::fill(frame.begin() + i, frame.begin() + std::min(i + 60, frameW * frameH), 1);
+    GifOptions o = Opt(c.interlaced);
+    o.screenWidth = c.screenWidth;
+    o.screenHeight = c.screenHeight;
+    o.left = c.left;
+    o.top = c.top;
+    o.background = 5;
+    KImage image = Decode(GifFile(frame, frameW, frameH, palette, o), K_IMAGE_GIF);
+    Picture expected(c.screenWidth, c.screenHeight);
+    for (int y = 0; y < c.screenHeight; ++y)
+        for (int x = 0; x < c.screenWidth; ++x) {
+            int fx = x - c.left, fy = y - c.top;
+            bool inFrame = fx >= 0 && fy >= 0 && fx < frameW && fy < frameH;
+            expected.At(x, y) = inFrame ? palette[frame[fy * frameW + fx]] : palette[5];
+        }
+    EXPECT_TRUE(SamePixels(image, expected, 0, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KImageGifClipTest,
+                         ::testing::Values(ClipCase{"corner", 20, 15, 0, 0, false},
+                                           ClipCase{"corner_interlaced", 20, 15, 0, 0, true},
+                                           ClipCase{"offset", 30, 25, 7, 4, false},
+                                           ClipCase{"offset_interlaced", 30, 25, 7, 4, true},
+                                           ClipCase{"one_column", 1, 60, 0, 3, false},
+                                           ClipCase{"one_row_interlaced", 80, 1, 2, 0, true},
+                                           ClipCase{"right_part_of_one_row", 60, 3, 40, 1, true},
+                                           ClipCase{"taller_than_the_frame", 10, 70, 3, 20, true},
+                                           ClipCase{"frame_off_the_screen", 9, 8, 9, 0, false}),
+                         [](const ::testing::TestParamInfo<ClipCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A 65535 x 65535 frame whose LZW chain makes each code the one just defined,
+// then repeats the longest code: about 4,000 pixels for every 12 bits, 4e9 in
+// all from 1.5 MB, almost none of which land on a small screen.
+Bytes LongChainGif(int screenWidth, int screenHeight, bool interlaced) {
+    const int minCodeSize = 2, clear = 4;
+    std::vector<int> codes = {clear, 2}, bits = {3, 3};
+    int next = clear + 2, codeSize = minCodeSize + 1;
+    while (next < 4096) {
+        codes.push_back(next);
+        bits.push_back(codeSize);
+        if (++next == (1 << codeSize) && codeSize < 12)
+            ++codeSize;
+    }
+    codes.insert(codes.end(), 1000000, 4095);
+    bits.insert(bits.end(), 1000000, 12);
+    Bytes b = GifWithCodes(1, 1, Colours(4), minCodeSize, codes, bits);
+    Put16(b, 6, static_cast<uint32_t>(screenWidth));
+    Put16(b, 8, static_cast<uint32_t>(screenHeight));
+    const size_t descriptor = 13 + 12;
+    Put16(b, descriptor + 5, 65535);
+    Put16(b, descriptor + 7, 65535);
+    b[descriptor + 9] = interlaced ? 0x40 : 0;
+    return b;
+}
+
+struct HugeFrameCase {
+    const char *name;
+    int screenWidth, screenHeight;
+    bool interlaced;
+};
+
+class KImageGifHugeFrameTest : public ::testing::TestWithParam<HugeFrameCase> {};
+
+// The work is bounded by the screen: decoding ends once nothing more can land,
+// and strings that land nowhere cost no pixel work. Emitting every pixel of
+// this frame takes many seconds; what lands takes milliseconds.
+TEST_P(KImageGifHugeFrameTest, WorkIsBoundedByTheScreen) {
+    const HugeFrameCase &c = GetParam();
+    Bytes file = LongChainGif(c.screenWidth, c.screenHeight, c.interlaced);
+    auto start = std::chrono::steady_clock::now();
+    KImage image(file.data(), file.size(), K_IMAGE_GIF);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    ASSERT_EQ(c.screenWidth, image.GetWidth());
+    ASSERT_EQ(c.screenHeight, image.GetHeight());
+    const KImageColor two = Colours(4)[2];
+    EXPECT_EQ(two, image.GetPixelColor(0, c.screenHeight - 1)); // the frame's first pixel
+    EXPECT_EQ(two, image.GetPixelColor(c.screenWidth - 1, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KImageGifHugeFrameTest,
+                         ::testing::Values(HugeFrameCase{"one_pixel", 1, 1, false},
+                                           HugeFrameCase{"one_pixel_interlaced", 1, 1, true},
+                                           HugeFrameCase{"one_column", 1, 16384, false},
+                                           HugeFrameCase{"one_column_interlaced", 1, 16384, true},
+                                           HugeFrameCase{"one_row", 16384, 1, false}),
+                         [](const ::testing::TestParamInfo<HugeFrameCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

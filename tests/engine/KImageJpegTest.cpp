@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 
+#include "HostileJpeg.h"
 #include "KImage.h"
 #include "KImageTestFiles.h"
 
@@ -83,6 +85,117 @@ TEST(KImageJpeg, BlackInkDarkens) {
     KImage image = Decode(JpegFile(8, 8, 4, JCS_CMYK, samples, false, 95), K_IMAGE_JPG);
     KImageColor c = image.GetPixelColor(3, 3);
     EXPECT_LE(c.red + c.green + c.blue, 3 * 6);
+}
+
+// Scans with no data: each is a walk over every block, so the scans and the
+// blocks they cover are bounded before the walks are made. A file past
+// either limit is refused whole.
+struct ScanCase {
+    const char *name;
+    int side;
+    int scans;
+    bool decodes;
+};
+
+// The most scans of every component of a 4096 x 4096 picture the block limit
+// allows.
+const int kScansOf4096 = static_cast<int>(KImage::kMaxJpegScanBlocks / (3 * 512 * 512));
+
+class KImageJpegScanTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(KImageJpegScanTest, ScansPastTheLimitRefuseTheFile) {
+    const ScanCase &c = GetParam();
+    KImage image = Decode(hostile_jpeg::ManyScans(c.side, c.side, 3, c.scans), K_IMAGE_JPG);
+    if (!c.decodes) {
+        EXPECT_EQ(0, image.GetWidth());
+        EXPECT_EQ(nullptr, image.GetBits());
+        return;
+    }
+    ASSERT_EQ(c.side, image.GetWidth());
+    ASSERT_EQ(c.side, image.GetHeight());
+    KImageColor grey = image.GetPixelColor(c.side / 2, c.side / 2);
+    EXPECT_NEAR(128, grey.red, 2);
+    EXPECT_NEAR(128, grey.blue, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scans, KImageJpegScanTest,
+    ::testing::Values(ScanCase{"one", 64, 1, true},
+                      ScanCase{"at_the_limit", 64, KImage::kMaxJpegScans, true},
+                      ScanCase{"one_past_the_limit", 64, KImage::kMaxJpegScans + 1, false},
+                      ScanCase{"twenty_thousand", 64, 20000, false},
+                      // About 280 KB; each of its scans walks 786,432 blocks.
+                      ScanCase{"twenty_thousand_at_4096", 4096, 20000, false},
+                      ScanCase{"blocks_at_the_limit_at_4096", 4096, kScansOf4096, true},
+                      ScanCase{"blocks_past_the_limit_at_4096", 4096, kScansOf4096 + 1, false}),
+    [](const ::testing::TestParamInfo<ScanCase> &info) { return std::string(info.param.name); });
+
+// A progressive photo from libjpeg at the kit's largest size, rows made as
+// they are written: a horizontal red ramp over a vertical green one.
+Bytes ProgressivePhoto(int side, bool subsampled) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(side);
+    info.image_height = static_cast<JDIMENSION>(side);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info); // YCbCr sampled 2 x 2 in both directions
+    if (!subsampled) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    Bytes row(static_cast<size_t>(side) * 3);
+    while (info.next_scanline < info.image_height) {
+        for (int x = 0; x < side; ++x) {
+            row[x * 3] = static_cast<uint8_t>(x * 256 / side);
+            row[x * 3 + 1] = static_cast<uint8_t>(info.next_scanline * 256 / side);
+            row[x * 3 + 2] = 64;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes b(buffer, buffer + size);
+    free(buffer);
+    return b;
+}
+
+// One decode's memory is the pixels and libjpeg's coefficient buffers
+// together. A progressive 8192 x 8192 photo as cameras write it (chroma
+// sampled 2 x 2) needs 256 + 192 MB and fits; one of three full-size
+// components needs 256 + 384 MB, four need 256 + 512 MB: refused.
+TEST(KImageJpeg, ProgressivePhotoOfTheLargestSizeFitsTheDecodeBound) {
+    const int side = 8192;
+    const size_t cap = KImage::kMaxBytes; // a value: gtest takes its arguments by reference
+    ASSERT_EQ(static_cast<size_t>(side) * side * 4, cap);
+    KImage image = Decode(ProgressivePhoto(side, true), K_IMAGE_JPG);
+    ASSERT_EQ(side, image.GetWidth());
+    ASSERT_EQ(side, image.GetHeight());
+    const int points[][2] = {{0, 0}, {side / 2, side / 3}, {side - 1, side - 1}};
+    for (const auto &xy : points) {
+        KImageColor c = image.GetPixelColor(xy[0], side - 1 - xy[1]);
+        EXPECT_NEAR(xy[0] * 256 / side, c.red, kTolerance) << xy[0] << ", " << xy[1];
+        EXPECT_NEAR(xy[1] * 256 / side, c.green, kTolerance) << xy[0] << ", " << xy[1];
+        EXPECT_NEAR(64, c.blue, kTolerance) << xy[0] << ", " << xy[1];
+    }
+}
+
+TEST(KImageJpeg, ProgressiveFileOverTheDecodeBoundIsRefused) {
+    for (int components : {3, 4}) {
+        // 166 bytes (3 components): one empty scan over the largest picture.
+        KImage image = Decode(hostile_jpeg::ManyScans(8192, 8192, components, 1), K_IMAGE_JPG);
+        EXPECT_EQ(0, image.GetWidth()) << components << " components";
+        EXPECT_EQ(nullptr, image.GetBits()) << components << " components";
+    }
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <png.h>
 
+#include <cstring>
+#include <tuple>
+
 #include "KImage.h"
 #include "KImageTestFiles.h"
 
@@ -188,5 +191,65 @@ TEST(KImagePng, FullyTransparentAlphaIsKept) {
     ASSERT_TRUE(image.HasAlpha());
     EXPECT_EQ(0, image.GetPixelColor(2, 2).alpha);
 }
+
+// Damage after the last row's data: libpng has handed every row over before
+// it reads what follows them (the last IDAT's CRC, or the end of a file cut
+// there), so every row, the last one too, is kept.
+enum class Damage { kLastIdatCrcWrong, kCutAfterPixelData };
+
+// Offset of the file's last IDAT chunk (its length field).
+size_t LastIdat(const Bytes &b) {
+    size_t last = 0;
+    for (size_t at = 8; at + 8 <= b.size();) {
+        size_t length =
+            (static_cast<size_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+        if (memcmp(&b[at + 4], "IDAT", 4) == 0)
+            last = at;
+        at += 12 + length;
+    }
+    return last;
+}
+
+Bytes Damaged(Bytes b, Damage damage) {
+    size_t idat = LastIdat(b);
+    size_t length = (static_cast<size_t>(b[idat]) << 24) | (b[idat + 1] << 16) |
+                    (b[idat + 2] << 8) | b[idat + 3];
+    size_t crc = idat + 8 + length;
+    if (damage == Damage::kLastIdatCrcWrong) {
+        b[crc] ^= 0x5A;
+    } else {
+        b.resize(crc);
+    }
+    return b;
+}
+
+class KImagePngLastRowTest : public ::testing::TestWithParam<std::tuple<PngCase, Damage>> {};
+
+TEST_P(KImagePngLastRowTest, RowsReadBeforeTheDamageAreKept) {
+    const PngCase &c = std::get<0>(GetParam());
+    Bytes file = PngFile(c.layout);
+    ASSERT_NE(0u, LastIdat(file));
+    KImage image = Decode(Damaged(file, std::get<1>(GetParam())), K_IMAGE_PNG);
+    EXPECT_TRUE(SamePixels(image, c.expected, 0, true));
+    EXPECT_EQ(c.alpha, image.HasAlpha());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColourTypes, KImagePngLastRowTest,
+    ::testing::Combine(::testing::Values(Truecolour("rgb8", 8, false, false),
+                                         Truecolour("rgba8", 8, true, false),
+                                         Truecolour("rgb16", 16, false, false),
+                                         Truecolour("rgb8_interlaced", 8, false, true),
+                                         Truecolour("rgba8_interlaced", 8, true, true),
+                                         Grey("grey8", 8, false), Grey("grey_alpha8", 8, true),
+                                         Grey("grey1", 1, false),
+                                         Palette("palette8", 8, false, false),
+                                         Palette("palette4_trns_interlaced", 4, true, true)),
+                       ::testing::Values(Damage::kLastIdatCrcWrong, Damage::kCutAfterPixelData)),
+    [](const ::testing::TestParamInfo<std::tuple<PngCase, Damage>> &info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Damage::kLastIdatCrcWrong ? "_idat_crc_wrong"
+                                                                     : "_cut_after_pixels");
+    });
 
 } // namespace

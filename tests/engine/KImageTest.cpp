@@ -234,3 +234,41 @@ TEST(KImage, SaveToAMissingFolderFails) {
 }
 
 } // namespace
+
+// The decoder is chosen by the file's own name: the folders it sits in say
+// nothing about it, whatever they are called.
+TEST(KImage, FormatForFileNameLooksAtTheNameAfterTheLastSlash) {
+    struct Case {
+        const char *name;
+        bool withGif;
+        int format;
+    };
+    const Case cases[] = {
+        {"1.jpg", false, K_IMAGE_JPG},
+        {"b.png", false, K_IMAGE_PNG},
+        {"c.tga", false, K_IMAGE_TGA},
+        {"d.bmp", false, K_IMAGE_BMP},
+        {"e.gif", true, K_IMAGE_GIF},
+        {"e.gif", false, K_IMAGE_NONE},
+        {"photo.JPG", false, K_IMAGE_NONE}, // case counts; callers fold it where they want
+        {"noextension", false, K_IMAGE_NONE},
+        {"", false, K_IMAGE_NONE},
+        {"a.png.jpg", false, K_IMAGE_PNG}, // the later test decides
+        {"a.jpg.png", false, K_IMAGE_PNG},
+        {"a.jpg.tga", false, K_IMAGE_JPG},
+        {"a.png.gif", true, K_IMAGE_GIF},
+        {"c.png.dat", false, K_IMAGE_PNG}, // anywhere in the name
+        {"C:\\holiday.png\\data\\images\\1.jpg", false, K_IMAGE_JPG},
+        {"C:\\old.bmp\\1.jpg", false, K_IMAGE_JPG},
+        {"C:\\scans.gif\\1.jpg", true, K_IMAGE_JPG},
+        {"/home/me/holiday.png/1.jpg", false, K_IMAGE_JPG},
+        {"C:\\pics.jpg/mixed\\x.png", false, K_IMAGE_PNG},
+        {"C:\\pics.png\\", false, K_IMAGE_NONE}, // a folder, no name
+        {"C:\\x.png\\readme", false, K_IMAGE_NONE},
+        {"data.png/", false, K_IMAGE_NONE},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.format, KImage::FormatForFileName(c.name, c.withGif))
+            << c.name << (c.withGif ? " with GIF" : "");
+    EXPECT_EQ(K_IMAGE_NONE, KImage::FormatForFileName(nullptr, true));
+}
