@@ -415,8 +415,8 @@ for attempt in 1 2 3; do
     done
     ((status == 139 || status == 137)) || break
     if [[ -z $report || ! -s $report ]]; then
-        echo "wine.sh: $program was ended by signal $((status - 128)) before it finished its" \
-            "work; not run again" >&2
+        echo "wine.sh: $program ended by signal $((status - 128)) with no sign that it had" \
+            "finished its work (no GoogleTest report); not run again" >&2
         break
     fi
     ((attempt < 3)) || break

@@ -124,12 +124,30 @@ for runner in direct saver; do
     expect_failed "a program killed halfway ($runner)" "$code"
 done
 
-# RunSaver still hands on the code of a program that exits by itself.
-for c in 0 7; do
-    code=0
-    "$WENDMERE_WINE" "$run_saver" "$(windows_path "$echo_exit")" "$c" >"$out" 2>"$err" || code=$?
-    [[ $code == "$c" ]] || fail "RunSaver returned $code for a program that exited with $c: $(cat "$err")"
-done
+# RunSaver hands on the code of a program that exits by itself, and the
+# low byte of the exception code (0xc0000005) of one that crashes, as
+# wine.sh does for a crash run directly.
+# program, its argument (- for none), the exit code expected
+while read -r program argument expected; do
+    arguments=()
+    [[ $argument == - ]] || arguments=("$argument")
+    for runner in direct saver; do
+        code=0
+        if [[ $runner == direct ]]; then
+            "$WENDMERE_WINE" "$WENDMERE_TOOLS/$program.exe" "${arguments[@]}" \
+                </dev/null >"$out" 2>"$err" || code=$?
+        else
+            "$WENDMERE_WINE" "$run_saver" "$(windows_path "$WENDMERE_TOOLS/$program.exe")" \
+                "${arguments[@]}" </dev/null >"$out" 2>"$err" || code=$?
+        fi
+        [[ $code == "$expected" ]] ||
+            fail "$program ($runner) ended with $code, expected $expected: $(cat "$err")"
+    done
+done <<'CASES'
+EchoExit 0 0
+EchoExit 7 7
+NullRead - 5
+CASES
 
 # Scripts that drive windows get the same display and prefix.
 eval "$("$WENDMERE_WINE" --env)"
