@@ -4,7 +4,9 @@
 #   build/i686    the shipped 32-bit build: unit tests and end-to-end scripts
 #   build/x86_64  the 64-bit build: unit tests only (the product ships as i686,
 #                 so the end-to-end scripts, label e2e, run on i686 alone)
-# Ends with ctest's summary; exits non-zero when any build or test failed.
+# Ends with ctest's summary and the count of test runs tools/wine.sh made
+# again (a run that finished its work, then died of Wine's exit-time signal);
+# exits non-zero when any build or test failed.
 #
 # Usage: tools/test.sh [extra ctest arguments, e.g. -R KClock]
 # Environment:
@@ -60,6 +62,7 @@ warm_desktops() {
 failed=()
 for target in $targets; do
     [[ -f $build_root/$target/CTestTestfile.cmake ]] || continue
+    : >"$build_root/$target/wine-reruns.log" # this run's reruns only
     extra=()
     [[ $target == i686 ]] || extra=(-LE e2e)
     echo "== $target: tests"
@@ -71,5 +74,13 @@ for target in $targets; do
     fi
 done
 
+reruns=0
+for target in $targets; do
+    log=$build_root/$target/wine-reruns.log
+    [[ -s $log ]] || continue
+    sed "s/^/== $target: /" "$log"
+    reruns=$((reruns + $(wc -l <"$log")))
+done
+echo "== test.sh: $reruns reruns of a finished program (wine-reruns.log in each build folder)"
 echo "== test.sh: $((SECONDS - start)) s${failed[*]:+, tests failed on: ${failed[*]}}"
 exit $status

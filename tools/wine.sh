@@ -21,6 +21,8 @@
 #                       long as the wineserver.
 #   WENDMERE_WINE_IDLE  seconds the wineserver, desktop and Xvfb stay after
 #                       the last program ends (default 120).
+#   WENDMERE_RERUN_LOG  file each rerun (see below) is appended to; default
+#                       wine-reruns.log in PROGRAM's build folder.
 #   WINEDEBUG           default -all; -all,err+module tells why a program
 #                       does not start, +debugstr shows OutputDebugStringA.
 #
@@ -39,18 +41,25 @@ die() {
     exit 125
 }
 
-# The cache of the build folder a program lives in, from its CMakeCache.txt.
-cache_of_program() {
+# The build folder a program lives in (the one with a CMakeCache.txt).
+build_of_program() {
     local d
     d=$(cd "$(dirname "$1")" 2>/dev/null && pwd) || return 1
     while [[ $d != / ]]; do
         if [[ -f $d/CMakeCache.txt ]]; then
-            sed -n 's/^WENDMERE_CACHE:PATH=//p' "$d/CMakeCache.txt"
+            echo "$d"
             return 0
         fi
         d=$(dirname "$d")
     done
     return 1
+}
+
+# The cache of the build folder a program lives in, from its CMakeCache.txt.
+cache_of_program() {
+    local build
+    build=$(build_of_program "$1") || return 1
+    sed -n 's/^WENDMERE_CACHE:PATH=//p' "$build/CMakeCache.txt"
 }
 
 mode=run
@@ -377,12 +386,26 @@ export DISPLAY=$display
 # SIGSEGV (status 139) as a program ends, after the program's own work is
 # done; and the wineserver sends SIGKILL (status 137) to a process whose
 # threads have all ended but which has not gone a second later, which a
-# loaded machine's process teardown can take. A crash of the Windows program
-# ends with a Windows exit code, never with either signal, so those cases are
-# safe to run again (twice at most).
+# loaded machine's process teardown can take. Either signal can also end a
+# program in the middle of its work: Wine ends a program whose stack is
+# broken by SIGSEGV, and a timeout or the kernel's OOM killer sends SIGKILL.
+# So a run is made again (twice at most) only when it is proven to have
+# finished its own work: a GoogleTest program has written its report
+# (GTEST_OUTPUT, set here unless the caller set it), which it does after its
+# last test or its test list. Otherwise the status stands. Each rerun is
+# named on stderr and appended to <build>/wine-reruns.log (or to
+# WENDMERE_RERUN_LOG), which tools/test.sh counts.
+marks=$(mktemp -d "${TMPDIR:-/tmp}/wendmere-wine.XXXXXX")
+report=
+if [[ -z ${GTEST_OUTPUT:-} ]]; then
+    report=$marks/report.json
+    export GTEST_OUTPUT="json:Z:${report//\//\\}"
+fi
 child=
 trap '[[ -n $child ]] && kill -TERM "$child" 2>/dev/null' TERM INT HUP
+trap 'rm -rf "$marks"' EXIT
 for attempt in 1 2 3; do
+    [[ -z $report ]] || rm -f "$report"
     "$loader" "$program" "$@" <&0 &
     child=$!
     while :; do
@@ -390,8 +413,20 @@ for attempt in 1 2 3; do
         wait "$child" || status=$? # (set -e would end the script here)
         kill -0 "$child" 2>/dev/null || break
     done
-    ((status == 139 || status == 137)) && ((attempt < 3)) || break
-    echo "wine.sh: the Wine loader ended by signal $((status - 128)) running $program; running it again" >&2
+    ((status == 139 || status == 137)) || break
+    if [[ -z $report || ! -s $report ]]; then
+        echo "wine.sh: $program ended by signal $((status - 128)) with no sign that it had" \
+            "finished its work (no GoogleTest report); not run again" >&2
+        break
+    fi
+    ((attempt < 3)) || break
+    line="wine.sh: rerun: $program $* finished its work, then the Wine loader ended by signal $((status - 128)) (attempt $attempt); running it again"
+    echo "$line" >&2
+    log=${WENDMERE_RERUN_LOG:-}
+    if [[ -z $log ]] && build=$(build_of_program "$program"); then
+        log=$build/wine-reruns.log
+    fi
+    [[ -z $log ]] || echo "$(date -u +%FT%TZ) $line" >>"$log"
 done
 # A program that fails before it prints anything leaves only this line to go by.
 ((status == 0)) || echo "wine.sh: $program ended with status $status" >&2

@@ -301,6 +301,8 @@ void KRenderWindowGL::SaveDesktopMode() {
 }
 
 void KRenderWindowGL::RestoreDesktopMode() {
+    // The platform may have written a size of its own into the saved record.
+    savedDesktopMode.dmSize = KDesktop::kDisplaySettingsSize;
     ChangeDisplaySettingsA(&savedDesktopMode, CDS_FULLSCREEN);
     desktopModeSaved = false;
 }

@@ -29,14 +29,11 @@ LONG WINAPI RecordChange(DEVMODEA *mode, DWORD flags) {
     return g_change(mode, flags);
 }
 
-// The record keeps the size the window gave it (Wine writes a size of its
-// own into it), so every size seen is the window's choice.
+// The record comes back as the platform filled it: Wine writes a size of its
+// own (124) into it, so a window that hands the record on unchanged shows.
 BOOL WINAPI RecordEnum(LPCSTR device, DWORD number, DEVMODEA *mode) {
-    const WORD asked = mode->dmSize;
-    g_sizes.push_back(asked);
-    const BOOL found = g_enum(device, number, mode);
-    mode->dmSize = asked;
-    return found;
+    g_sizes.push_back(mode->dmSize);
+    return g_enum(device, number, mode);
 }
 
 bool StopAtOnce(KDisplayMode *) {

@@ -23,13 +23,11 @@ run_case() {
     run=$saver_pid
     wait_slideshow "$kind"
     drawn_shot "$scratch/$1.png"
-    alive "$run" "$1: the saver ended by itself"
+    stays_alive "$run" "$1: the saver ended by itself"
 }
 
 end_case() {
-    xdotool keydown Escape
-    sleep 0.3
-    xdotool keyup Escape
+    hold_escape "$run"
     wait_exit "$run" 15
     [[ $exit_code == 0 ]] || fail "$1: ended with $exit_code"
 }
@@ -111,10 +109,14 @@ echo x >"$dir/data/images/.hidden"
 } >"$dir/data/quotes.txt"
 run_case broken
 # Walk through every slot load: each 't' starts a fade that frees a slot.
-for _ in 1 2 3 4 5 6 7; do
+# The sign of a 't' taken is a change on the screen (two black slots with
+# empty quotations look alike, so a missing change is only noted); the next
+# 't' waits until the fade is over.
+for step in 1 2 3 4 5 6 7; do
     xdotool type t
-    sleep 0.6
-    alive "$run" "broken: the saver ended while loading broken pictures"
+    wait_change "$scratch/broken.png" 20 || note "broken: no change on the screen after 't' $step"
+    shot "$scratch/broken.png"
+    stays_alive "$run" "broken: the saver ended while loading broken pictures"
 done
 end_case broken
 

@@ -7,7 +7,9 @@
 #
 # The saver runs from a scratch copy of the dist folder whose data/ the script
 # fills with small fixtures: solid-colour pictures of known sizes and a short
-# quotations file. Every wait is bounded.
+# quotations file. Every wait is for a sign that a step happened (a window,
+# a picture, a change on the screen, a process that ended), with a bound;
+# an alive check after a sign holds for a set span from it (stays_alive).
 
 set -euo pipefail
 
@@ -116,6 +118,37 @@ alive() {
     fail "$2"
 }
 
+# Seconds an alive check holds after the sign it follows: a saver that took
+# the input before the sign as its end is gone well within them.
+alive_span=2
+
+# stays_alive PID MESSAGE: the saver PID keeps running for $alive_span s from
+# now, the moment of the sign the caller has just seen; fails as alive does
+# when it ends within them.
+stays_alive() {
+    local end=$(($(date +%s%N) + alive_span * 1000000000))
+    while (($(date +%s%N) < end)); do
+        alive "$1" "$2"
+        sleep 0.1
+    done
+    alive "$1" "$2"
+}
+
+# hold_escape PID...: holds Escape down until one of the savers PID... ends
+# (at most 15 s), then lets it go: the slideshow reads the key's state once
+# a frame, so a press shorter than a frame would go unseen.
+hold_escape() {
+    local i pid
+    xdotool keydown Escape
+    for ((i = 0; i < 150; i++)); do
+        for pid in "$@"; do
+            running "$pid" || break 2
+        done
+        sleep 0.1
+    done
+    xdotool keyup Escape
+}
+
 # wait_exit PID SECONDS: sets exit_code, or fails when it does not end in
 # time. (Not in a subshell: only this shell can wait for its children.)
 wait_exit() {
@@ -154,21 +187,58 @@ wait_drawn() {
     return 1
 }
 
+# wait_new_picture FILE BEFORE SECONDS: screenshots into FILE, a quarter
+# second apart, until a fixture picture other than BEFORE fills the centre;
+# sets picture to its name; false when none has within SECONDS.
+wait_new_picture() {
+    local i
+    for ((i = 0; i < $3 * 4; i++)); do
+        "$IMPORT" -window root "$1"
+        picture=$(colour_at "$1" 400 300)
+        [[ -v "pic_size[$picture]" && $picture != "$2" ]] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+
+# same_screen FILE OTHER: the saver's 800 x 600 is the same in both.
+same_screen() {
+    [[ $("$CONVERT" "$1" "$2" -crop 800x600+0+0 +repage -metric AE -compare \
+        -format "%[distortion]" info: 2>/dev/null || echo 1) == 0 ]]
+}
+
+# wait_change FILE SECONDS: screenshots, a quarter second apart, until the
+# saver's 800 x 600 differs from FILE, which then holds the new screen; false
+# when it has not changed within SECONDS.
+wait_change() {
+    local i
+    for ((i = 0; i < $2 * 4; i++)); do
+        sleep 0.25
+        "$IMPORT" -window root "$1.next.png"
+        if ! same_screen "$1" "$1.next.png"; then
+            mv "$1.next.png" "$1"
+            return 0
+        fi
+    done
+    rm -f "$1.next.png"
+    return 1
+}
+
 # shot FILE: the whole X screen (the saver fills its top-left 800 x 600),
 # once it has stayed the same for a second, so that no half-shown first
 # frame, fade or display change is read: on a loaded machine a fade's frames
 # can come more than a quarter second apart. (A hold lasts thousands of
 # frames.)
 shot() {
-    local i diff same=0
+    local i same=0 settled
     "$IMPORT" -window root "$1"
     for ((i = 0; i < 60; i++)); do
         sleep 0.25
         "$IMPORT" -window root "$1.next.png"
-        diff=$("$CONVERT" "$1" "$1.next.png" -crop 800x600+0+0 +repage -metric AE -compare \
-            -format "%[distortion]" info: 2>/dev/null || echo 1)
+        settled=0
+        same_screen "$1" "$1.next.png" && settled=1
         mv "$1.next.png" "$1"
-        if [[ $diff == 0 ]]; then
+        if ((settled)); then
             ((++same < 4)) || return 0
         else
             same=0

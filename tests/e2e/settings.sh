@@ -106,7 +106,7 @@ xdotool mousemove $(probe where 116) click 1
 xdotool key Escape
 xdotool key Tab
 focus_becomes 107 || fail "Tab after Escape left the focus on $(value focus "$scratch/dialog.txt")"
-running "$run" || fail "Escape closed the dialog"
+stays_alive "$run" "Escape closed the dialog"
 
 probe click 107
 for _ in $(seq 50); do
@@ -119,7 +119,7 @@ done
 # still takes keys.
 xdotool key Tab
 focus_becomes 102 || fail "the web-address button closed the dialog"
-running "$run" || fail "the web-address button closed the dialog"
+stays_alive "$run" "the web-address button closed the dialog"
 
 xdotool mousemove $(probe where 102) click 1
 wait_exit "$run" 15

@@ -36,30 +36,43 @@ check_quotation "$scratch/first.png" $(quote_box "$first")
 check_address "$scratch/first.png"
 [[ $(colour_at "$scratch/first.png" 795 5) == black ]] || fail "the screen outside the picture is not black"
 
-# Small moves, measured between two movement events, never add up.
+# Input is handled in order: once a 't' typed after some input has brought
+# the next picture, the saver has handled that input too. From that sign on
+# it must stay up for a set span.
+# next_after MESSAGE: types 't' and waits (at most 20 s) for a fixture picture
+# other than $shown; sets shown to it.
+next_after() {
+    xdotool type t
+    if ! wait_new_picture "$scratch/step.png" "$shown" 20; then
+        alive "$run" "$1"
+        fail "$1: no new picture within 20 s of a 't' (the centre shows $picture)"
+    fi
+    shown=$picture
+    stays_alive "$run" "$1"
+}
+shown=$first
+
+# Small moves, measured between two movement events, never add up. (The
+# moves are spaced so that each is an event of its own.)
 for _ in 1 2 3 4 5 6; do
     xdotool mousemove_relative -- 2 2
     sleep 0.15
 done
 xdotool mousemove_relative -- 5 5
-sleep 0.3
-alive "$run" "small pointer moves ended the saver"
+next_after "small pointer moves ended the saver"
 # Buttons, the wheel and keys that type no character.
 xdotool click 1
 xdotool click 3
 xdotool click 4
 xdotool click 5
 xdotool key shift F5 Left ctrl
-sleep 0.5
-alive "$run" "a click, the wheel or a key without a character ended the saver"
+next_after "a click, the wheel or a key without a character ended the saver"
 
-# 't' brings the next picture (slot 0's), 20 frames later.
-xdotool type t
-sleep 1.5
-alive "$run" "'t' ended the saver"
+# 't' brings the next picture (slot 0's), 20 frames later, alone with its
+# quotation.
 shot "$scratch/next.png"
 next=$(colour_at "$scratch/next.png" 400 300)
-[[ -v "pic_size[$next]" && $next != "$first" ]] || fail "after 't' the centre shows $next (first was $first)"
+[[ $next == "$shown" ]] || fail "after 't' the settled centre shows $next, not $shown"
 check_picture "$scratch/next.png" "$next"
 check_quotation "$scratch/next.png" $(quote_box "$next")
 
@@ -93,23 +106,25 @@ if [[ $kind == d3d ]]; then
     # A Direct3D slideshow titled "Ambergate." is found: the second ends at once.
     wait_exit "$second" 10
     [[ $exit_code == 0 ]] || fail "the second start returned $exit_code"
-    alive "$run" "the first slideshow ended when the second started"
+    stays_alive "$run" "the first slideshow ended when the second started"
     second=
 else
-    # An OpenGL slideshow has another window class: a second one runs.
-    probe find gl "Ambergate." 20000 >/dev/null
-    sleep 2
-    running "$second" || fail "a second slideshow beside an OpenGL one did not run"
-fi
-# Escape, held for a moment, ends whichever slideshow has the keyboard; a
-# second press ends the other one when there are two.
-for _ in 1 2; do
-    if running "$run" || { [[ -n $second ]] && running "$second"; }; then
-        xdotool keydown Escape
-        sleep 0.3
-        xdotool keyup Escape
-        sleep 1
+    # An OpenGL slideshow has another window class: a second one runs, with
+    # a window of its own.
+    if ! "$W" "$WENDMERE_TOOLS/CountWindows.exe" gl "Ambergate." 2 20000 >/dev/null; then
+        alive "$second" "a second slideshow beside an OpenGL one did not run"
+        fail "no second OpenGL slideshow window within 20 s"
     fi
+    stays_alive "$second" "a second slideshow beside an OpenGL one did not run"
+fi
+# Escape, held until a slideshow ends, ends whichever slideshow has the
+# keyboard; a second press ends the other one when there are two.
+for _ in 1 2; do
+    pids=()
+    running "$run" && pids+=("$run")
+    [[ -n $second ]] && running "$second" && pids+=("$second")
+    ((${#pids[@]} > 0)) || break
+    hold_escape "${pids[@]}"
 done
 wait_exit "$run" 15
 [[ $exit_code == 0 ]] || fail "ended by Escape with exit code $exit_code"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Wine runner forwards a program's arguments, stdout and stderr unchanged
-# and returns its exit code, also for several programs started at once.
+# and returns its exit code, also for several programs started at once; a
+# program that crashes with a broken stack, or is killed halfway, fails under
+# it and under RunSaver, and is not run again.
 #
 # Every script in tests/e2e/ is one ctest test, run by bash in the build folder
 # with: WENDMERE_BUILD (build folder), WENDMERE_DIST (its dist/ folder),
@@ -37,6 +39,115 @@ for entry in "${pids[@]}"; do
     wait "${entry%%:*}" || code=$?
     [[ $code == "${entry##*:}" ]] || fail "parallel run returned $code, expected ${entry##*:}"
 done
+
+# A run that ends before its own work is done fails, even when a second run
+# would pass: both helpers below exit 0 once they find their mark, so a
+# runner that runs them again shows as a pass. Through RunSaver (which the
+# saver's scripts start the saver with) too.
+marks=$(mktemp -d)
+trap 'rm -rf "$out" "$err" "$marks"' EXIT
+run_saver=$WENDMERE_TOOLS/RunSaver.exe
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# expect_failed WHAT CODE: the run ended non-zero and was not run again.
+expect_failed() {
+    [[ $2 != 0 ]] || fail "$1 reported 0; its output: $(cat "$out" "$err" | tr '\r\n' '  ')"
+    ! grep -q "ran before" "$out" ||
+        fail "$1 was run again; its output: $(cat "$out" "$err" | tr '\r\n' '  ')"
+    echo "-- $1: ended with $2"
+}
+
+for runner in direct saver; do
+    code=0
+    if [[ $runner == direct ]]; then
+        "$WENDMERE_WINE" "$WENDMERE_TOOLS/BrokenStack.exe" "$(windows_path "$marks/stack-$runner")" \
+            >"$out" 2>"$err" || code=$?
+    else
+        "$WENDMERE_WINE" "$run_saver" "$(windows_path "$WENDMERE_TOOLS/BrokenStack.exe")" \
+            "$(windows_path "$marks/stack-$runner")" >"$out" 2>"$err" || code=$?
+    fi
+    expect_failed "a broken stack ($runner)" "$code"
+done
+
+# A program that has done its work (it wrote its GoogleTest report) and then
+# dies of SIGSEGV is run again, once, and the rerun is logged.
+code=0
+WENDMERE_RERUN_LOG=$marks/reruns.log "$WENDMERE_WINE" "$WENDMERE_TOOLS/BrokenStack.exe" \
+    "$(windows_path "$marks/after-report")" --report >"$out" 2>"$err" || code=$?
+[[ $code == 0 ]] || fail "a finished run that died at its end was not run again ($code): $(cat "$err")"
+grep -q "ran before" "$out" || fail "the finished run was not run again: $(cat "$out")"
+grep -q "wine.sh: rerun: " "$err" || fail "the rerun was not named on stderr: $(cat "$err")"
+[[ $(wc -l <"$marks/reruns.log") == 1 ]] || fail "the rerun log holds: $(cat "$marks/reruns.log")"
+
+# windows_process PATTERN: the pid of the Wine process running a Windows
+# program whose command line matches PATTERN (Wine names a program it
+# started from Windows by its Windows path).
+windows_process() {
+    local pid
+    for pid in $(pgrep -f "$1"); do
+        [[ $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) == Z:* ]] && echo "$pid" && return 0
+    done
+    return 1
+}
+
+# Killed in the middle of its work, as a timeout or the kernel's OOM killer
+# would: once it has written its mark (at most 60 s), SIGKILL.
+for runner in direct saver; do
+    mark=$marks/killed-$runner
+    if [[ $runner == direct ]]; then
+        "$WENDMERE_WINE" "$WENDMERE_TOOLS/KilledHalfway.exe" "$(windows_path "$mark")" \
+            >"$out" 2>"$err" &
+    else
+        "$WENDMERE_WINE" "$run_saver" "$(windows_path "$WENDMERE_TOOLS/KilledHalfway.exe")" \
+            "$(windows_path "$mark")" >"$out" 2>"$err" &
+    fi
+    started=$!
+    for ((i = 0; i < 600; i++)); do
+        [[ -e $mark ]] || ! kill -0 "$started" 2>/dev/null && break
+        sleep 0.1
+    done
+    [[ -e $mark ]] || fail "KilledHalfway ($runner) did not start its work within 60 s: $(cat "$err")"
+    victim=
+    for ((i = 0; i < 100 && ${#victim} == 0; i++)); do
+        if [[ $runner == direct ]]; then
+            # The Wine loader wine.sh started.
+            victim=$(pgrep -P "$started" -f KilledHalfway.exe | head -1) || true
+        else
+            victim=$(windows_process "KilledHalfway\.exe.*${marks##*/}") || true
+        fi
+        [[ -n $victim ]] || sleep 0.1
+    done
+    [[ -n $victim ]] || fail "no process of KilledHalfway ($runner) to kill"
+    kill -KILL "$victim"
+    code=0
+    wait "$started" || code=$?
+    expect_failed "a program killed halfway ($runner)" "$code"
+done
+
+# RunSaver hands on the code of a program that exits by itself, and the
+# low byte of the exception code (0xc0000005) of one that crashes, as
+# wine.sh does for a crash run directly.
+# program, its argument (- for none), the exit code expected
+while read -r program argument expected; do
+    arguments=()
+    [[ $argument == - ]] || arguments=("$argument")
+    for runner in direct saver; do
+        code=0
+        if [[ $runner == direct ]]; then
+            "$WENDMERE_WINE" "$WENDMERE_TOOLS/$program.exe" "${arguments[@]}" \
+                </dev/null >"$out" 2>"$err" || code=$?
+        else
+            "$WENDMERE_WINE" "$run_saver" "$(windows_path "$WENDMERE_TOOLS/$program.exe")" \
+                "${arguments[@]}" </dev/null >"$out" 2>"$err" || code=$?
+        fi
+        [[ $code == "$expected" ]] ||
+            fail "$program ($runner) ended with $code, expected $expected: $(cat "$err")"
+    done
+done <<'CASES'
+EchoExit 0 0
+EchoExit 7 7
+NullRead - 5
+CASES
 
 # Scripts that drive windows get the same display and prefix.
 eval "$("$WENDMERE_WINE" --env)"
