@@ -7,21 +7,22 @@
 // temporary folder, then, for each renderer and size, runs itself once with
 // one picture and once with two (the slideshow holds two during a
 // cross-fade), so each run's peaks are its own. A run opens an 800 x 600
-// window, reads the process's counters (the base), loads the pictures as
-// the saver does, draws each centred and reads the screen's centre back: a
-// picture shows when that pixel is not black. A thread samples the counters
-// about every millisecond while it runs (the process's own peak virtual size
-// cannot be started afresh, and Wine reaches it while the process starts;
-// the buffers that count are held for far longer). It prints the texture's
-// side and, as growth past the base in MiB and in textures of that side:
+// window, draws a first frame and reads the process's counters (the base),
+// loads the pictures as the saver does, draws each centred and reads the
+// screen's centre back: a picture shows when that pixel is not black. A
+// thread samples the counters about every millisecond while it runs (the
+// process's own peak virtual size cannot be started afresh, and Wine reaches
+// it while the process starts; the buffers that count are held for far
+// longer). It prints the texture's side and, as growth past the base in MiB
+// and in textures of that side:
 // - committed: the peak of committed pages in the program's address space
 //   (VirtualQuery), what its own and the runtime's Windows-side copies take;
 // - virtual: the peak of the process's virtual size; under Wine that of the
 //   Unix process, which also holds the OpenGL driver's copies;
 // - private: the peak of private bytes (under Wine, private pages touched);
 // - working set: the peak of resident memory;
-// - held committed, held private, held virtual: the three at the end, with the pictures still
-//   held.
+// - held committed, held private, held virtual: the three at the end, with
+//   the pictures still held.
 #include <windows.h>
 
 #include <GL/gl.h>
@@ -201,6 +202,16 @@ int Child(int kind, const char *path, int width, int height, int count) {
         printf("%-4s %5d x %-5d x%d  no window\n", renderer, width, height, count);
         delete window;
         return 1;
+    }
+    // The base includes a first frame drawn and read back, as the saver's
+    // text has before its pictures: a renderer sets up much on its first draw.
+    {
+        KGraphic *blank = KRenderFactory::CreateGraphic();
+        window->ResetView();
+        if (blank)
+            blank->DrawFilledRect(0, 0, 800, 600, 0, 0, 0, 1);
+        CentrePixel(kind);
+        delete blank;
     }
     VmCounters base, end;
     ReadCounters(&base);
