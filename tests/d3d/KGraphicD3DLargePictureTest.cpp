@@ -1,11 +1,14 @@
 // Camera-sized pictures under Direct3D for real (Wine's wined3d), one at a
 // time and two held at once as in a cross-fade: each loads at its size and
-// draws its colour at the screen's centre. An 8192-sided texture with the
-// runtime's copies of it takes about a gigabyte of the process's addresses.
+// draws its colour at the screen's centre. Each 8192-sided texture is held
+// twice (the runtime's copy and the driver's), 512 MiB, and the decoded copy
+// comes on top while a picture loads: two such pictures need the addresses
+// above 2 GiB.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
