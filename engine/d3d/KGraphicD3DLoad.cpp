@@ -186,9 +186,13 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
     DDSURFACEDESC2 locked;
     memset(&locked, 0, sizeof locked);
     locked.dwSize = sizeof locked;
-    if (FAILED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr)) || !locked.lpSurface) {
+    const bool lockedOk = SUCCEEDED(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr));
+    if (!lockedOk || !locked.lpSurface) {
         // Nothing can be written: the picture is left without a surface and
-        // keeps its name, as when the surface cannot be made.
+        // keeps its name, as when the surface cannot be made. A lock that
+        // succeeded is given back before the surface goes.
+        if (lockedOk)
+            surface->Unlock(nullptr);
         surface->Release();
         surface = nullptr;
         delete image;
@@ -204,9 +208,11 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
     for (int y = 0; y < h; ++y)
         KTexelRow::Convert(format, *image, mask, key, y, bits + static_cast<ptrdiff_t>(y) * pitch);
     surface->Unlock(nullptr);
-    device->PreLoad(surface);
+    // The decoded copy goes before the device is given the texture, so that
+    // it is not held beside the runtime's copy and the driver's.
     delete image;
     delete mask;
+    device->PreLoad(surface);
     return true;
 }
 
@@ -307,12 +313,14 @@ bool KGraphicD3D::LoadKeyedImage(KImage *image, int newKeyX, int newKeyY) {
         return false;
     }
 
+    // What GetDC gave is given back, even a success without a context.
     HDC dc = nullptr;
-    const bool drawn = SUCCEEDED(surface->GetDC(&dc)) && dc;
-    if (drawn) {
+    const bool gotDc = SUCCEEDED(surface->GetDC(&dc));
+    const bool drawn = gotDc && dc;
+    if (drawn)
         image->Draw(dc);
+    if (gotDc)
         surface->ReleaseDC(dc);
-    }
     delete image;
     if (!drawn) {
         // A surface the picture never reached holds nothing worth keeping or

@@ -403,6 +403,10 @@ public:
     STDMETHOD_(ULONG, AddRef)() override { return static_cast<ULONG>(++references); }
     STDMETHOD_(ULONG, Release)() override {
         ++releases;
+        if (locked)
+            ++releasesWhileLocked;
+        if (inDC)
+            ++releasesWhileInDC;
         return static_cast<ULONG>(--references);
     }
     STDMETHOD_(HRESULT, IsLost)() override { return lost ? DDERR_SURFACELOST : DD_OK; }
@@ -443,10 +447,12 @@ public:
             return dcResult;
         if (!dcWithoutHandle)
             *dc = CreateCompatibleDC(nullptr);
+        inDC = true;
         return DD_OK;
     }
     STDMETHOD_(HRESULT, ReleaseDC)(HDC dc) override {
         ++releaseDCs;
+        inDC = false;
         if (dc)
             DeleteDC(dc);
         return DD_OK;
@@ -525,6 +531,10 @@ public:
     std::vector<uint8_t> memory;
     int references = 1;
     int releases = 0;
+    // Releases while a lock, or a GetDC that succeeded, was not given back.
+    int releasesWhileLocked = 0;
+    int releasesWhileInDC = 0;
+    bool inDC = false;
     bool lost = false;
     HRESULT lockResult = DD_OK;
     // Lock succeeds but hands out no memory.

@@ -347,17 +347,37 @@ TEST_F(PictureLoadTest, RefusedSurfaceFailsTheLoadKeepsTheSizeAndIsRetriedOnRest
 
 TEST_F(PictureLoadTest, FailedLockWritesNothingAndLeavesNoSurface) {
     const std::string file = Write("p.bmp", K_IMAGE_BMP, Gradient(4, 4, false), false);
-    directDraw.onCreate = [](FakeSurface &s) { s.lockResult = DDERR_SURFACEBUSY; };
-    Probe picture;
-    EXPECT_FALSE(picture.LoadPicture(file.c_str(), true, true));
-    ASSERT_EQ(directDraw.surfaces.size(), 1u);
-    FakeSurface *refused = directDraw.surfaces[0].get();
-    EXPECT_TRUE(refused->NothingWritten());
-    EXPECT_EQ(refused->unlocks, 0);
-    EXPECT_EQ(refused->references, 0);
-    EXPECT_EQ(picture.surface, nullptr);
-    EXPECT_STREQ(picture.fileName, file.c_str());
-    EXPECT_EQ(device.Count("PreLoad"), 0);
+    struct Case {
+        const char *name;
+        HRESULT lockResult;
+        bool lockWithoutMemory;
+        int unlocks;
+    };
+    const Case cases[] = {
+        {"refused", DDERR_SURFACEBUSY, false, 0},
+        // A lock that succeeded is given back before the surface goes.
+        {"no memory", DD_OK, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        directDraw.surfaces.clear();
+        device.Forget();
+        directDraw.onCreate = [&](FakeSurface &s) {
+            s.lockResult = c.lockResult;
+            s.lockWithoutMemory = c.lockWithoutMemory;
+        };
+        Probe picture;
+        EXPECT_FALSE(picture.LoadPicture(file.c_str(), true, true));
+        ASSERT_EQ(directDraw.surfaces.size(), 1u);
+        FakeSurface *refused = directDraw.surfaces[0].get();
+        EXPECT_TRUE(refused->NothingWritten());
+        EXPECT_EQ(refused->unlocks, c.unlocks);
+        EXPECT_EQ(refused->releasesWhileLocked, 0);
+        EXPECT_EQ(refused->references, 0);
+        EXPECT_EQ(picture.surface, nullptr);
+        EXPECT_STREQ(picture.fileName, file.c_str());
+        EXPECT_EQ(device.Count("PreLoad"), 0);
+    }
 }
 
 TEST_F(PictureLoadTest, UnreadableFilesFailAndUndecodableOnesLoadAsReported) {
@@ -542,10 +562,12 @@ TEST_F(PictureLoadTest, KeyedLoadFailsWhenThePictureCannotBeDrawnIntoItsSurface)
         const char *name;
         HRESULT dcResult;
         bool dcWithoutHandle;
+        int releaseDCs;
     };
     const Case cases[] = {
-        {"GetDC refused", DDERR_SURFACEBUSY, false},
-        {"GetDC gives no context", DD_OK, true},
+        {"GetDC refused", DDERR_SURFACEBUSY, false, 0},
+        // What GetDC gave is given back, even no context.
+        {"GetDC gives no context", DD_OK, true, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,6 +581,8 @@ TEST_F(PictureLoadTest, KeyedLoadFailsWhenThePictureCannotBeDrawnIntoItsSurface)
         FakeSurface *made = directDraw.Last();
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->getDCs, 1);
+        EXPECT_EQ(made->releaseDCs, c.releaseDCs);
+        EXPECT_EQ(made->releasesWhileInDC, 0);
         EXPECT_EQ(made->references, 0);
         // No key is read from a surface nothing was drawn into.
         EXPECT_EQ(made->locks, 0);

@@ -125,6 +125,30 @@ Colour Of(const Rgba &c) {
     return {c.r, c.g, c.b};
 }
 
+// Takes the free address space in blocks of 128 MiB, then gives two back,
+// so that small allocations still succeed and no large one does.
+class AddressSpaceTaken {
+public:
+    AddressSpaceTaken() {
+        const size_t block = 128u << 20;
+        while (void *p = VirtualAlloc(nullptr, block, MEM_RESERVE, PAGE_NOACCESS))
+            blocks_.push_back(p);
+        for (int i = 0; i < 2 && !blocks_.empty(); ++i) {
+            VirtualFree(blocks_.back(), 0, MEM_RELEASE);
+            blocks_.pop_back();
+        }
+    }
+    ~AddressSpaceTaken() { Release(); }
+    void Release() {
+        for (void *p : blocks_)
+            VirtualFree(p, 0, MEM_RELEASE);
+        blocks_.clear();
+    }
+
+private:
+    std::vector<void *> blocks_;
+};
+
 class PictureWineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -388,12 +412,15 @@ TEST_F(PictureWineTest, TextureTooLargeForTheDeviceFailsTheLoadAndKeepsTheSize) 
 #ifdef _WIN64
     GTEST_SKIP() << "a 64-bit process has room for a 16384 x 16384 texture";
 #endif
-    // Wider than any texture a 32-bit process has room for (1 GiB); the kit
-    // decodes up to 16384 pixels a side.
+    // Wider than any texture the process has room for (1 GiB); the kit
+    // decodes up to 16384 pixels a side. The program may address 4 GiB, so
+    // the room is taken first: no block of 1 GiB is left free.
     Pixels wide(16384, 1, Rgba{10, 20, 30, 255});
     const std::string file = Write("wide.bmp", K_IMAGE_BMP, wide, false);
+    AddressSpaceTaken taken;
     Probe picture;
     const bool loaded = picture.LoadPicture(file.c_str(), true, true);
+    taken.Release();
     if (loaded)
         GTEST_SKIP() << "this device takes 16384 x 16384 textures";
     EXPECT_EQ(picture.surface, nullptr);
