@@ -139,6 +139,10 @@ struct ClipCase {
     bool interlaced;
 };
 
+void PrintTo(const ClipCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class KImageGifClipTest : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(KImageGifClipTest, FrameLargerThanTheScreenIsClippedToIt) {
@@ -210,6 +214,10 @@ struct HugeFrameCase {
     int screenWidth, screenHeight;
     bool interlaced;
 };
+
+void PrintTo(const HugeFrameCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class KImageGifHugeFrameTest : public ::testing::TestWithParam<HugeFrameCase> {};
 

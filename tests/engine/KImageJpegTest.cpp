@@ -97,6 +97,10 @@ struct ScanCase {
     bool decodes;
 };
 
+void PrintTo(const ScanCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 // The most scans of every component of a 4096 x 4096 picture the block limit
 // allows.
 const int kScansOf4096 = static_cast<int>(KImage::kMaxJpegScanBlocks / (3 * 512 * 512));
