@@ -195,7 +195,7 @@ TEST(KImageJpeg, ProgressivePhotoOfTheLargestSizeFitsTheDecodeBound) {
 
 TEST(KImageJpeg, ProgressiveFileOverTheDecodeBoundIsRefused) {
     for (int components : {3, 4}) {
-        // 166 bytes (3 components): one empty scan over the largest picture.
+        // 128 bytes (3 components): one empty scan over the largest picture.
         KImage image = Decode(hostile_jpeg::ManyScans(8192, 8192, components, 1), K_IMAGE_JPG);
         EXPECT_EQ(0, image.GetWidth()) << components << " components";
         EXPECT_EQ(nullptr, image.GetBits()) << components << " components";
