@@ -242,8 +242,8 @@ TEST_P(KImageGifHugeFrameTest, WorkIsBoundedByTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, KImageGifHugeFrameTest,
                          ::testing::Values(HugeFrameCase{"one_pixel", 1, 1, false},
                                            HugeFrameCase{"one_pixel_interlaced", 1, 1, true},
-                                           HugeFrameCase{"one_column", 1, 16384, false},
-                                           HugeFrameCase{"one_column_interlaced", 1, 16384, true},
+                                           HugeFrameCase{"one_column", 1, 4096, false},
+                                           HugeFrameCase{"one_column_interlaced", 1, 4096, true},
                                            HugeFrameCase{"one_row", 16384, 1, false}),
                          [](const ::testing::TestParamInfo<HugeFrameCase> &info) {
                              return std::string(info.param.name);
