@@ -1,6 +1,7 @@
 // KGraphicD3D loading: pictures decoded by the imaging kit (chosen by the
 // extension the file's own name holds, its folders aside, case-sensitively:
-// ".tga", ".jpg", ".bmp", ".png") written row by row into a square power-of-two managed texture of
+// ".tga", ".jpg", ".bmp", ".png")
+// written row by row into a square power-of-two managed texture of
 // ARGB8888, ARGB4444 or RGB555; keyed pictures drawn by the kit into an
 // off-screen plain surface with a source colour key; and the fast BltFast
 // copies of such surfaces to the back buffer.

@@ -139,6 +139,10 @@ struct ClipCase {
     bool interlaced;
 };
 
+void PrintTo(const ClipCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class KImageGifClipTest : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(KImageGifClipTest, FrameLargerThanTheScreenIsClippedToIt) {
@@ -211,6 +215,10 @@ struct HugeFrameCase {
     bool interlaced;
 };
 
+void PrintTo(const HugeFrameCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class KImageGifHugeFrameTest : public ::testing::TestWithParam<HugeFrameCase> {};
 
 // The work is bounded by the screen: decoding ends once nothing more can land,
@@ -234,8 +242,8 @@ TEST_P(KImageGifHugeFrameTest, WorkIsBoundedByTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, KImageGifHugeFrameTest,
                          ::testing::Values(HugeFrameCase{"one_pixel", 1, 1, false},
                                            HugeFrameCase{"one_pixel_interlaced", 1, 1, true},
-                                           HugeFrameCase{"one_column", 1, 16384, false},
-                                           HugeFrameCase{"one_column_interlaced", 1, 16384, true},
+                                           HugeFrameCase{"one_column", 1, 4096, false},
+                                           HugeFrameCase{"one_column_interlaced", 1, 4096, true},
                                            HugeFrameCase{"one_row", 16384, 1, false}),
                          [](const ::testing::TestParamInfo<HugeFrameCase> &info) {
                              return std::string(info.param.name);

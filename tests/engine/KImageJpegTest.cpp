@@ -97,6 +97,10 @@ struct ScanCase {
     bool decodes;
 };
 
+void PrintTo(const ScanCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 // The most scans of every component of a 4096 x 4096 picture the block limit
 // allows.
 const int kScansOf4096 = static_cast<int>(KImage::kMaxJpegScanBlocks / (3 * 512 * 512));
@@ -191,7 +195,7 @@ TEST(KImageJpeg, ProgressivePhotoOfTheLargestSizeFitsTheDecodeBound) {
 
 TEST(KImageJpeg, ProgressiveFileOverTheDecodeBoundIsRefused) {
     for (int components : {3, 4}) {
-        // 166 bytes (3 components): one empty scan over the largest picture.
+        // 128 bytes (3 components): one empty scan over the largest picture.
         KImage image = Decode(hostile_jpeg::ManyScans(8192, 8192, components, 1), K_IMAGE_JPG);
         EXPECT_EQ(0, image.GetWidth()) << components << " components";
         EXPECT_EQ(nullptr, image.GetBits()) << components << " components";

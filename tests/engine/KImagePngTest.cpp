@@ -22,6 +22,11 @@ struct PngCase {
     bool alpha;
 };
 
+// gtest names a failing case by this rather than by its bytes.
+void PrintTo(const PngCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 void PushSample(Bytes &row, int value8, int depth) {
     if (depth == 16) {
         row.push_back(static_cast<uint8_t>(value8)); // value8 * 257, big-endian
@@ -196,6 +201,10 @@ TEST(KImagePng, FullyTransparentAlphaIsKept) {
 // it reads what follows them (the last IDAT's CRC, or the end of a file cut
 // there), so every row, the last one too, is kept.
 enum class Damage { kLastIdatCrcWrong, kCutAfterPixelData };
+
+void PrintTo(Damage d, std::ostream *out) {
+    *out << (d == Damage::kLastIdatCrcWrong ? "last IDAT's CRC wrong" : "cut after the pixels");
+}
 
 // Offset of the file's last IDAT chunk (its length field).
 size_t LastIdat(const Bytes &b) {
