@@ -22,8 +22,10 @@ run_case() {
     start_saver "$dir" "$scratch/$1.log"
     run=$saver_pid
     wait_slideshow "$kind"
+    local drawn
+    drawn=$(now_ns)
     drawn_shot "$scratch/$1.png"
-    stays_alive "$run" "$1: the saver ended by itself"
+    stays_alive "$run" "$1: the saver ended by itself" "$drawn"
 }
 
 end_case() {
@@ -115,8 +117,9 @@ run_case broken
 for step in 1 2 3 4 5 6 7; do
     xdotool type t
     wait_change "$scratch/broken.png" 20 || note "broken: no change on the screen after 't' $step"
+    changed=$(now_ns)
     shot "$scratch/broken.png"
-    stays_alive "$run" "broken: the saver ended while loading broken pictures"
+    stays_alive "$run" "broken: the saver ended while loading broken pictures" "$changed"
 done
 end_case broken
 

@@ -122,12 +122,15 @@ alive() {
 # the input before the sign as its end is gone well within them.
 alive_span=2
 
-# stays_alive PID MESSAGE: the saver PID keeps running for $alive_span s from
-# now, the moment of the sign the caller has just seen; fails as alive does
-# when it ends within them.
+# now_ns: the time, for stays_alive's SINCE.
+now_ns() { date +%s%N; }
+
+# stays_alive PID MESSAGE [SINCE]: the saver PID keeps running until
+# $alive_span s after SINCE (now_ns at the sign; default now, for a sign the
+# caller has just seen); fails as alive does when it ends before.
 stays_alive() {
-    local end=$(($(date +%s%N) + alive_span * 1000000000))
-    while (($(date +%s%N) < end)); do
+    local end=$((${3:-$(now_ns)} + alive_span * 1000000000))
+    while (($(now_ns) < end)); do
         alive "$1" "$2"
         sleep 0.1
     done
