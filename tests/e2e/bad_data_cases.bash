@@ -6,33 +6,7 @@
 # the screen. Each run must show what it can, keep running, and end with 0 on
 # Escape.
 
-kind=$([[ $renderer == 0 ]] && echo d3d || echo gl)
-
-# fresh NAME: a new dist copy for one case, with the renderer set.
-fresh() {
-    dir=$scratch/$1
-    make_dist "$dir"
-    set_renderer "$dir" "$renderer"
-}
-
-# run_case NAME: starts the saver in $dir, takes a screenshot to
-# $scratch/NAME.png and leaves it running as $run.
-run_case() {
-    note "$kind: $1"
-    start_saver "$dir" "$scratch/$1.log"
-    run=$saver_pid
-    wait_slideshow "$kind"
-    local drawn
-    drawn=$(now_ns)
-    drawn_shot "$scratch/$1.png"
-    stays_alive "$run" "$1: the saver ended by itself" "$drawn"
-}
-
-end_case() {
-    hold_escape "$run"
-    wait_exit "$run" 15
-    [[ $exit_code == 0 ]] || fail "$1: ended with $exit_code"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/data_case.bash"
 
 quote='Nothing is drawn where no picture is.'
 
