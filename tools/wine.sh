@@ -392,7 +392,8 @@ export DISPLAY=$display
 # So a run is made again (twice at most) only when it is proven to have
 # finished its own work: a GoogleTest program has written its report
 # (GTEST_OUTPUT, set here unless the caller set it), which it does after its
-# last test or its test list. Otherwise the status stands. Each rerun is
+# last test or its test list, and the report names no failed test.
+# Otherwise the status stands. Each rerun is
 # named on stderr and appended to <build>/wine-reruns.log (or to
 # WENDMERE_RERUN_LOG), which tools/test.sh counts.
 marks=$(mktemp -d "${TMPDIR:-/tmp}/wendmere-wine.XXXXXX")
@@ -417,6 +418,12 @@ for attempt in 1 2 3; do
     if [[ -z $report || ! -s $report ]]; then
         echo "wine.sh: $program ended by signal $((status - 128)) with no sign that it had" \
             "finished its work (no GoogleTest report); not run again" >&2
+        break
+    fi
+    # A run whose report names a failed test has failed, whatever a second
+    # run would do.
+    if grep -Eq '"(failures|errors)": *[1-9]' "$report"; then
+        echo "wine.sh: $program ended by signal $((status - 128)) after a failed test; not run again" >&2
         break
     fi
     ((attempt < 3)) || break

@@ -79,6 +79,13 @@ grep -q "ran before" "$out" || fail "the finished run was not run again: $(cat "
 grep -q "wine.sh: rerun: " "$err" || fail "the rerun was not named on stderr: $(cat "$err")"
 [[ $(wc -l <"$marks/reruns.log") == 1 ]] || fail "the rerun log holds: $(cat "$marks/reruns.log")"
 
+# One whose report names a failed test is not run again: its status stands.
+code=0
+WENDMERE_RERUN_LOG=$marks/reruns.log "$WENDMERE_WINE" "$WENDMERE_TOOLS/BrokenStack.exe" \
+    "$(windows_path "$marks/after-failed-report")" --failed-report >"$out" 2>"$err" || code=$?
+expect_failed "a run with a failed test that died at its end" "$code"
+[[ $(wc -l <"$marks/reruns.log") == 1 ]] || fail "the rerun log holds: $(cat "$marks/reruns.log")"
+
 # windows_process PATTERN: the pid of the Wine process running a Windows
 # program whose command line matches PATTERN (Wine names a program it
 # started from Windows by its Windows path).

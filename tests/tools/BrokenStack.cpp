@@ -3,17 +3,19 @@
 // Windows exception can be raised. The first run writes MARK and crashes; a
 // run that finds MARK exits 0, so a runner that runs a crashed program again
 // shows as a pass. With --report it first writes what a GoogleTest program
-// writes when its work is done: the report file GTEST_OUTPUT names.
+// writes when its work is done: the report file GTEST_OUTPUT names, of a run
+// that passed; with --failed-report, that of a run in which a test failed.
 //
-//   BrokenStack MARK [--report]
+//   BrokenStack MARK [--report|--failed-report]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char **argv) {
-    const bool report = argc == 3 && std::strcmp(argv[2], "--report") == 0;
+    const bool failed = argc == 3 && std::strcmp(argv[2], "--failed-report") == 0;
+    const bool report = failed || (argc == 3 && std::strcmp(argv[2], "--report") == 0);
     if (argc != 2 && !report) {
-        std::fprintf(stderr, "usage: BrokenStack MARK [--report]\n");
+        std::fprintf(stderr, "usage: BrokenStack MARK [--report|--failed-report]\n");
         return 2;
     }
     if (FILE *seen = std::fopen(argv[1], "rb")) {
@@ -38,9 +40,11 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "BrokenStack: cannot write %s\n", output + 5);
             return 2;
         }
-        std::fputs("{\"tests\": 0}\n", file);
+        std::fputs(failed ? "{\"tests\": 1, \"failures\": 1, \"errors\": 0}\n"
+                          : "{\"tests\": 1, \"failures\": 0, \"errors\": 0}\n",
+                   file);
         std::fclose(file);
-        std::printf("[  PASSED  ] 0 tests.\n");
+        std::printf(failed ? "[  FAILED  ] 1 test.\n" : "[  PASSED  ] 1 test.\n");
     }
     std::printf("BrokenStack: breaking the stack\n");
     std::fflush(stdout);
