@@ -21,6 +21,8 @@
 #   FUZZ_JOBS            parallel fuzzing processes per target (default 1)
 #   FUZZ_CORPUS          folder for the growing corpora (default in the
 #                        build folder); each target uses FUZZ_CORPUS/TARGET
+#   FUZZ_PEAK_MB         most heap one kit input may hold at its peak, MB
+#                        (default 512; 0 turns the check off)
 #   FUZZ_MAX_SECONDS     with --runs: stop a target after this long even if
 #                        its runs are not done
 # Findings (crash-*, timeout-*, oom-*, slow-unit-*) land in
