@@ -13,7 +13,7 @@
 #   tools/fuzz.sh --runs N       build, then run every target for N inputs
 #   tools/fuzz.sh --build        build only
 #   tools/fuzz.sh ... TARGET...  only those targets (kit_bmp kit_gif kit_jpeg
-#                                kit_png kit_tga text_layout)
+#                                kit_png kit_tga text_layout quote_text)
 # Environment:
 #   WENDMERE_BUILD_ROOT  where the build folder goes (default <repo>/build)
 #   WENDMERE_CACHE       cache holding the sources and the prefix
@@ -35,7 +35,7 @@ cache=${WENDMERE_CACHE:-$repo/build/cache}
 build=$build_root/fuzz
 toolchain=$repo/tests/fuzz/toolchain-i386-linux-clang.cmake
 jobs=${FUZZ_JOBS:-1}
-all_targets=(kit_bmp kit_gif kit_jpeg kit_png kit_tga text_layout)
+all_targets=(kit_bmp kit_gif kit_jpeg kit_png kit_tga text_layout quote_text)
 
 mode=
 runs=
@@ -65,7 +65,6 @@ done
     echo "fuzz: give --smoke, --runs N or --build (see --help)" >&2
     exit 2
 }
-((${#targets[@]})) || targets=("${all_targets[@]}")
 
 log() { echo "fuzz: $*" >&2; }
 die() {
@@ -164,6 +163,13 @@ CFLAGS="$sanitize" CXXFLAGS="$sanitize" cmake -S "$repo/tests/fuzz" -B "$build" 
     -DFUZZ_DEPS="$prefix" -DWENDMERE_REPO="$repo" >/dev/null
 cmake --build "$build" -j 8 >&2
 [[ $mode == build ]] && exit 0
+# By default every target the tree has: quote_text only where the quotation
+# parser lives apart from the file read (saver/QuoteText.cpp).
+if ((${#targets[@]} == 0)); then
+    for target in "${all_targets[@]}"; do
+        [[ -x $build/$target ]] && targets+=("$target")
+    done
+fi
 
 corpus_root=${FUZZ_CORPUS:-$build/corpus}
 # The seeds are written again whenever their writer was rebuilt.

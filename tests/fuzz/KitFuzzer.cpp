@@ -3,8 +3,6 @@
 // reads back everything the kit answers about what decoded, so a size that
 // disagrees with the pixel memory shows as an out-of-bounds read; small
 // results also go through CreateFromArray and every encoder.
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include "KImage.h"
+#include "PeakHeap.h"
 
 namespace {
 
@@ -62,28 +61,14 @@ const std::string &SavePath() {
     return path;
 }
 
-// The heap one input holds at its peak, counted through ASan's hooks: the
-// kit's caps bound the pixels, this shows what a decoder holds beside them.
-// FUZZ_PEAK_MB (default 512, twice the pixel cap) is the most one input may
-// hold; more is reported as a finding.
-long long g_live, g_peak;
-
-void OnMalloc(const volatile void *, size_t bytes) {
-    g_live += static_cast<long long>(bytes);
-    if (g_live > g_peak)
-        g_peak = g_live;
-}
-
-void OnFree(const volatile void *block) {
-    g_live -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<void *>(block)));
-}
-
+// The most heap one input may hold at its peak: FUZZ_PEAK_MB, by default
+// 512, twice the pixel cap; 0 turns the check off. The kit's caps bound the
+// pixels; this shows what a decoder holds beside them.
 long long PeakLimit() {
     static long long limit = -1;
     if (limit < 0) {
         const char *mb = getenv("FUZZ_PEAK_MB");
         limit = (mb && *mb ? atoll(mb) : 512) << 20;
-        __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
     }
     return limit;
 }
@@ -180,14 +165,14 @@ void RoundTrip(const KImage &image, size_t inputSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     long long limit = PeakLimit();
-    g_live = g_peak = 0;
+    PeakHeap::Reset();
     {
         KImage image(data, size, kFormat);
         CheckQueries(image);
         RoundTrip(image, size);
     }
-    if (limit > 0 && g_peak > limit)
-        Fail("one input held more heap than FUZZ_PEAK_MB (MB)", static_cast<int>(g_peak >> 20),
-             static_cast<int>(limit >> 20));
+    if (limit > 0 && PeakHeap::Peak() > limit)
+        Fail("one input held more heap than FUZZ_PEAK_MB (MB)",
+             static_cast<int>(PeakHeap::Peak() >> 20), static_cast<int>(limit >> 20));
     return 0;
 }

@@ -1,7 +1,7 @@
 // Writes the fuzz targets' seed corpus into FOLDER/TARGET/: small pictures of
 // each format in the variants the kit reads (made with the kit tests' own
 // fixture writers, plus progressive and arithmetic-coded JPEGs through
-// libjpeg), and paragraphs for the text layout. Every seed is made here, so
+// libjpeg), paragraphs for the text layout and quotation files. Every seed is made here, so
 // the corpus needs no files of its own.
 //
 // Usage: make_seeds FOLDER
@@ -286,6 +286,23 @@ void TextSeeds() {
     Write("text_layout", "all-codes", Paragraph(1, 40, 760, 0, 6, wide, accents));
 }
 
+// A quotation file's body after the repeat byte the quote target reads.
+Bytes Quotes(int repeatShift, const std::string &body) {
+    Bytes b = {static_cast<uint8_t>(repeatShift)};
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+void QuoteSeeds() {
+    Write("quote_text", "plain",
+          Quotes(0, "Stay a while.\tA. Walker\n\tLead tabs\t\tand runs\textra\r\nNo author\n"));
+    Write("quote_text", "blank-lines", Quotes(19, "\n"));
+    Write("quote_text", "long-line", Quotes(12, "word "));
+    Write("quote_text", "long-author", Quotes(0, "t\t" + std::string(300, 'a') + "\n"));
+    Write("quote_text", "nul", Quotes(3, std::string("a\0b\tc\n\0\n", 9)));
+    Write("quote_text", "many", Quotes(16, "q\ta\n"));
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -300,5 +317,6 @@ int main(int argc, char **argv) {
     PngSeeds();
     JpegSeeds();
     TextSeeds();
+    QuoteSeeds();
     return 0;
 }
