@@ -287,8 +287,9 @@ void TextSeeds() {
 }
 
 // A quotation file's body after the repeat byte the quote target reads.
+// 2^repeatShift copies of the body.
 Bytes Quotes(int repeatShift, const std::string &body) {
-    Bytes b = {static_cast<uint8_t>(repeatShift)};
+    Bytes b = {static_cast<uint8_t>(repeatShift ? 0xE8 + repeatShift : 0)};
     b.insert(b.end(), body.begin(), body.end());
     return b;
 }

@@ -21,6 +21,7 @@ void Fail(const char *what, long long a, long long b) {
     abort();
 }
 
+const uint8_t kRepeat = 0xE8;
 // Past the read bound, so the cut is reached too.
 const size_t kMaxFile = kMaxQuoteFileBytes + (1u << 20);
 
@@ -53,8 +54,10 @@ std::vector<std::string> Reference(const std::string &file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
-    // 2^0 to 2^23 copies of the body, within kMaxFile.
-    size_t copies = size_t(1) << (data[0] % 24);
+    // A first byte of 0xE8 + k asks for 2^k copies of the body (k up to 23,
+    // within kMaxFile); any smaller one for the body once, so that most runs
+    // stay quick.
+    size_t copies = data[0] >= kRepeat ? size_t(1) << (data[0] - kRepeat) : 1;
     std::string body(reinterpret_cast<const char *>(data) + 1, size - 1);
     std::string file;
     if (!body.empty()) {
