@@ -198,8 +198,9 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     args=("${common[@]}" -artifact_prefix="$findings/")
     if [[ $mode == smoke ]]; then
-        # Seeds and a few seconds of mutation: does it build, run and stay clean.
-        args+=(-max_total_time=8)
+        # The seeds and a few seconds of mutation, the same ones each time
+        # (a fixed seed): does it build, run and stay clean. About 50 s in all.
+        args+=(-max_total_time=$((50 / ${#targets[@]} > 1 ? 50 / ${#targets[@]} : 1)) -seed=1)
     else
         args+=(-runs="$runs")
         [[ -z ${FUZZ_MAX_SECONDS:-} ]] || args+=(-max_total_time="$FUZZ_MAX_SECONDS")
