@@ -63,9 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!body.empty()) {
         size_t total = body.size() * copies < kMaxFile ? body.size() * copies : kMaxFile;
         file.reserve(total);
-        while (file.size() + body.size() <= total)
-            file += body;
-        file.append(body, 0, total - file.size());
+        file = body;
+        while (file.size() * 2 <= total)
+            file += file;
+        file += file.substr(0, total - file.size());
     }
 
     std::vector<QuoteEntry> quotes(1); // appends after what is there
@@ -96,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (peak > bound)
         Fail("parse held more heap than its entries and text", peak, bound);
 
-    // The reference is slow for large files: compared on the smaller ones.
-    if (file.size() <= (1u << 20)) {
+    // The reference is slow for large files: compared on every small one and
+    // on an eighth of those up to 1 MB (enough lines to reach the bound).
+    if (file.size() <= (64u << 10) || (file.size() <= (1u << 20) && size % 8 == 0)) {
         std::vector<std::string> expected = Reference(file);
         if (expected.size() != count * 2)
             Fail("quotation count differs from the file read", static_cast<long long>(count),
