@@ -189,7 +189,7 @@ void PngSeeds() {
 // A JPEG through libjpeg with the coding options the fixture writer leaves
 // at their defaults: progressive scans, arithmetic coding, restart markers.
 Bytes CodedJpeg(int width, int height, int components, J_COLOR_SPACE space, bool progressive,
-                bool arithmetic, int restartRows) {
+                bool arithmetic, int restartRows, bool fullColour = false) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -203,6 +203,9 @@ Bytes CodedJpeg(int width, int height, int components, J_COLOR_SPACE space, bool
     info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 75, TRUE);
+    if (fullColour) // no subsampling: the largest coefficient buffers per pixel
+        for (int c = 0; c < components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     if (progressive)
         jpeg_simple_progression(&info);
     info.arith_code = arithmetic ? TRUE : FALSE;
@@ -242,6 +245,8 @@ void JpegSeeds() {
     for (const Case &c : cases)
         Write("kit_jpeg", c.name,
               CodedJpeg(19, 13, c.components, c.space, c.progressive, c.arithmetic, c.restartRows));
+    Write("kit_jpeg", "jpeg-progressive-444", CodedJpeg(17, 9, 3, JCS_RGB, true, false, 0, true));
+    Write("kit_jpeg", "jpeg-progressive-cmyk", CodedJpeg(9, 17, 4, JCS_CMYK, true, false, 0));
     Bytes samples(16 * 8 * 4, 200);
     Write("kit_jpeg", "jpeg-cmyk-adobe", JpegFile(16, 8, 4, JCS_CMYK, samples, true, 90));
 }
