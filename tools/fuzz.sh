@@ -12,6 +12,9 @@
 #                                a minute in all); fails on any finding
 #   tools/fuzz.sh --runs N       build, then run every target for N inputs
 #   tools/fuzz.sh --build        build only
+#   tools/fuzz.sh --coverage     build an instrumented copy, run every corpus
+#                                input once and print the line coverage of
+#                                the sources each target is for
 #   tools/fuzz.sh ... TARGET...  only those targets (kit_bmp kit_gif kit_jpeg
 #                                kit_png kit_tga text_layout quote_text)
 # Environment:
@@ -44,6 +47,7 @@ while (($#)); do
     case $1 in
     --smoke) mode=smoke ;;
     --build) mode=build ;;
+    --coverage) mode=coverage ;;
     --runs)
         mode=runs
         runs=${2:?--runs needs a count}
@@ -62,7 +66,7 @@ while (($#)); do
     shift
 done
 [[ -n $mode ]] || {
-    echo "fuzz: give --smoke, --runs N or --build (see --help)" >&2
+    echo "fuzz: give --smoke, --runs N, --build or --coverage (see --help)" >&2
     exit 2
 }
 
@@ -98,7 +102,8 @@ deps_prefix() {
         (cd "$cache/src" && ls -1 ./*.dsc)
         clang --version | head -n 1
         echo "$lib_flags"
-        sha256sum "${BASH_SOURCE[0]}" "$toolchain" /usr/src/googletest/CMakeLists.txt | cut -d' ' -f1
+        declare -f build_dep build_deps
+        sha256sum "$toolchain" /usr/src/googletest/CMakeLists.txt | cut -d' ' -f1
     } | sha256sum | cut -c1-16)
     echo "$cache/deps/i386-linux-fuzz-$key"
 }
@@ -158,7 +163,13 @@ build_deps() {
 }
 
 prefix=$(build_deps)
-CFLAGS="$sanitize" CXXFLAGS="$sanitize" cmake -S "$repo/tests/fuzz" -B "$build" -G Ninja \
+corpus_root=${FUZZ_CORPUS:-$build/corpus}
+harness_flags=$sanitize
+if [[ $mode == coverage ]]; then
+    build=$build_root/fuzz-coverage
+    harness_flags="$sanitize -fprofile-instr-generate -fcoverage-mapping"
+fi
+CFLAGS="$harness_flags" CXXFLAGS="$harness_flags" cmake -S "$repo/tests/fuzz" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFUZZ_DEPS="$prefix" -DWENDMERE_REPO="$repo" >/dev/null
 cmake --build "$build" -j 8 >&2
@@ -171,7 +182,6 @@ if ((${#targets[@]} == 0)); then
     done
 fi
 
-corpus_root=${FUZZ_CORPUS:-$build/corpus}
 # The seeds are written again whenever their writer was rebuilt.
 seeds=$build/seeds
 if [[ ! -f $seeds/.complete || $build/make_seeds -nt $seeds/.complete ]]; then
@@ -184,6 +194,34 @@ fi
 # A small quarantine keeps ASan's memory near what the kit itself holds, so
 # the RSS limit measures the decoder.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+
+if [[ $mode == coverage ]]; then
+    command -v llvm-profdata >/dev/null || die "llvm-profdata missing: run tools/setup.sh"
+    for target in "${targets[@]}"; do
+        case $target in
+        kit_bmp) sources=("$repo"/engine/KImage{,Bmp}.cpp) ;;
+        kit_gif) sources=("$repo"/engine/KImage{,Gif}.cpp) ;;
+        kit_jpeg) sources=("$repo"/engine/KImage{,Jpeg}.cpp) ;;
+        kit_png) sources=("$repo"/engine/KImage{,Png}.cpp) ;;
+        kit_tga) sources=("$repo"/engine/KImage{,Tga}.cpp) ;;
+        text_layout) sources=("$repo/engine/KTextLayout.cpp") ;;
+        quote_text) sources=("$repo/saver/QuoteText.cpp") ;;
+        esac
+        out=$build/coverage/$target
+        rm -rf "$out"
+        mkdir -p "$out" "$corpus_root/$target"
+        # Each input once, the peak-heap check off: this measures, it does not judge.
+        (cd "$out" && FUZZ_PEAK_MB=0 LLVM_PROFILE_FILE="$out/run.profraw" \
+            "$build/$target" -runs=0 -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+            "$corpus_root/$target" "$seeds/$target" >"$out/run.log" 2>&1) ||
+            log "$target: the corpus replay stopped early (see $out/run.log)"
+        llvm-profdata merge -o "$out/run.profdata" "$out/run.profraw"
+        echo "== $target: $(find "$corpus_root/$target" "$seeds/$target" -type f | wc -l) inputs"
+        llvm-cov report "$build/$target" -instr-profile="$out/run.profdata" "${sources[@]}" |
+            sed "s|$repo/||"
+    done
+    exit 0
+fi
 
 # Options every run shares: the known slow and large inputs show as timeouts
 # and out-of-memory findings without ending the others' runs.
