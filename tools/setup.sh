@@ -23,6 +23,11 @@ packages=(
     xvfb xauth x11-utils xdotool wine wine64 wine32:i386
     wine64-preloader wine32-preloader:i386
     fonts-dejavu-core imagemagick python3
+    # The fuzz harness (tools/fuzz.sh) runs the kit natively as 32-bit code,
+    # where size products wrap as in the shipped program: clang's libFuzzer
+    # and sanitizers for i386, the 32-bit C/C++ runtime and zlib; LLVM's
+    # coverage tools for its figures.
+    clang libclang-rt-14-dev llvm g++-multilib lib32z1-dev
 )
 src_list=/etc/apt/sources.list.d/wendmere-deb-src.sources
 
