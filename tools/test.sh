@@ -4,6 +4,8 @@
 #   build/i686    the shipped 32-bit build: unit tests and end-to-end scripts
 #   build/x86_64  the 64-bit build: unit tests only (the product ships as i686,
 #                 so the end-to-end scripts, label e2e, run on i686 alone)
+#   build/fuzz    the native 32-bit fuzz harness, a short smoke run
+#                 (tools/fuzz.sh --smoke; skipped when ctest arguments are given)
 # Ends with ctest's summary and the count of test runs tools/wine.sh made
 # again (a run that finished its work, then died of Wine's exit-time signal);
 # exits non-zero when any build or test failed.
@@ -73,6 +75,17 @@ for target in $targets; do
         status=1
     fi
 done
+
+# The native 32-bit fuzz harness of the imaging kit and the text layout, for
+# about a minute: it shows the harness builds and finds nothing in its seeds
+# and their near mutations. Left out when ctest arguments narrow the run.
+if (($# == 0)); then
+    echo "== fuzz: smoke run"
+    if ! "$repo/tools/fuzz.sh" --smoke; then
+        failed+=(fuzz)
+        status=1
+    fi
+fi
 
 reruns=0
 for target in $targets; do
