@@ -22,11 +22,7 @@
 
 namespace {
 
-struct LargeCase {
-    int width;
-    int height;
-    int pictures; // loaded and held together
-};
+using largejpeg::LargeCase;
 
 // 0xRRGGBB at (x, y) of the locked back buffer; -1 when it cannot be read.
 long PixelAt(int x, int y) {
@@ -102,15 +98,9 @@ TEST_P(LargePictureD3DTest, EachPictureLoadsAtItsSizeAndShowsItsColour) {
     }
 }
 
-// The largest sizes the README says are shown, and a 45-megapixel camera's.
-INSTANTIATE_TEST_SUITE_P(Sizes, LargePictureD3DTest,
-                         ::testing::Values(LargeCase{8192, 5464, 2}, LargeCase{8192, 6144, 1},
-                                           LargeCase{8192, 6144, 2}, LargeCase{8192, 8192, 1},
-                                           LargeCase{8192, 8192, 2}),
+INSTANTIATE_TEST_SUITE_P(Sizes, LargePictureD3DTest, ::testing::ValuesIn(largejpeg::LargeCases()),
                          [](const ::testing::TestParamInfo<LargeCase> &info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height) + "_" +
-                                    std::to_string(info.param.pictures) + "held";
+                             return largejpeg::LargeCaseName(info.param);
                          });
 
 } // namespace

@@ -13,11 +13,7 @@
 
 namespace {
 
-struct LargeCase {
-    int width;
-    int height;
-    int pictures; // loaded and held together
-};
+using largejpeg::LargeCase;
 
 class GlLargePictureForegroundTest : public GlWindowTest,
                                      public ::testing::WithParamInterface<LargeCase> {};
@@ -56,15 +52,10 @@ TEST_P(GlLargePictureForegroundTest, EachPictureLoadsAtItsSizeAndShowsItsColour)
         remove(path.c_str());
 }
 
-// The largest sizes the README says are shown, and a 45-megapixel camera's.
 INSTANTIATE_TEST_SUITE_P(Sizes, GlLargePictureForegroundTest,
-                         ::testing::Values(LargeCase{8192, 5464, 2}, LargeCase{8192, 6144, 1},
-                                           LargeCase{8192, 6144, 2}, LargeCase{8192, 8192, 1},
-                                           LargeCase{8192, 8192, 2}),
+                         ::testing::ValuesIn(largejpeg::LargeCases()),
                          [](const ::testing::TestParamInfo<LargeCase> &info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height) + "_" +
-                                    std::to_string(info.param.pictures) + "held";
+                             return largejpeg::LargeCaseName(info.param);
                          });
 
 } // namespace

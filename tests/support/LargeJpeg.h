@@ -45,4 +45,23 @@ inline bool WriteFlat(const std::string &path, int width, int height, uint8_t re
     return fclose(file) == 0;
 }
 
+// A size the README says is shown, and how many such pictures are loaded and
+// held together (two in a cross-fade).
+struct LargeCase {
+    int width;
+    int height;
+    int pictures;
+};
+
+// The largest sizes the README says are shown, and a 45-megapixel camera's.
+inline std::vector<LargeCase> LargeCases() {
+    return {{8192, 5464, 2}, {8192, 6144, 1}, {8192, 6144, 2}, {8192, 8192, 1}, {8192, 8192, 2}};
+}
+
+// A test name for a case, such as "8192x6144_2held".
+inline std::string LargeCaseName(const LargeCase &c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+           std::to_string(c.pictures) + "held";
+}
+
 } // namespace largejpeg
