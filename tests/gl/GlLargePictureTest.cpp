@@ -23,9 +23,14 @@ TEST_P(GlLargePictureForegroundTest, EachPictureLoadsAtItsSizeAndShowsItsColour)
     std::vector<std::unique_ptr<KGraphicGL>> pictures;
     std::vector<std::string> paths;
     for (int i = 0; i < c.pictures; ++i) {
-        // Named by process, as the cases run side by side in one folder.
-        paths.push_back("large-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(i) +
-                        ".jpg");
+        // In the temporary folder of the test's own Wine prefix: the cases run
+        // side by side, each under a wineserver of its own, and process ids
+        // repeat across those, so a shared folder would let two cases
+        // overwrite each other's pictures.
+        char temp[MAX_PATH];
+        ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
+        paths.push_back(std::string(temp) + "large-" + std::to_string(GetCurrentProcessId()) + "-" +
+                        std::to_string(i) + ".jpg");
         ASSERT_TRUE(largejpeg::WriteFlat(paths.back(), c.width, c.height, 200,
                                          static_cast<uint8_t>(60 + 120 * i), 40));
         pictures.emplace_back(new KGraphicGL());
