@@ -236,8 +236,12 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus" "$findings"
     args=("${common[@]}" -artifact_prefix="$findings/")
     if [[ $mode == smoke ]]; then
-        # The seeds and a few seconds of mutation, the same ones each time
-        # (a fixed seed): does it build, run and stay clean. About 50 s in all.
+        # The seeds alone, in a fresh corpus, and a few seconds of mutation,
+        # the same each time (a fixed seed): does it build, run and stay
+        # clean. About 50 s in all.
+        corpus=$build/smoke-corpus/$target
+        rm -rf "$corpus"
+        mkdir -p "$corpus"
         args+=(-max_total_time=$((50 / ${#targets[@]} > 1 ? 50 / ${#targets[@]} : 1)) -seed=1)
     else
         args+=(-runs="$runs")
@@ -248,8 +252,6 @@ for target in "${targets[@]}"; do
         # goes on past a finding, so one known fault does not end the run.
         args+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
     fi
-    dict=$repo/tests/fuzz/$target.dict
-    [[ -f $dict ]] && args+=(-dict="$dict")
     log "$target: ${args[*]}"
     touch "$findings/.start"
     if ! (cd "$findings" && "$build/$target" "${args[@]}" "$corpus" "$seeds/$target" \
