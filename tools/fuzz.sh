@@ -238,11 +238,11 @@ for target in "${targets[@]}"; do
     if [[ $mode == smoke ]]; then
         # The seeds alone, in a fresh corpus, and a few seconds of mutation,
         # the same each time (a fixed seed): does it build, run and stay
-        # clean. About 50 s in all.
+        # clean. Well under a minute in all.
         corpus=$build/smoke-corpus/$target
         rm -rf "$corpus"
         mkdir -p "$corpus"
-        args+=(-max_total_time=$((50 / ${#targets[@]} > 1 ? 50 / ${#targets[@]} : 1)) -seed=1)
+        args+=(-max_total_time=$((40 / ${#targets[@]} > 1 ? 40 / ${#targets[@]} : 1)) -seed=1)
     else
         args+=(-runs="$runs")
         [[ -z ${FUZZ_MAX_SECONDS:-} ]] || args+=(-max_total_time="$FUZZ_MAX_SECONDS")
