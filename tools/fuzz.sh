@@ -186,7 +186,8 @@ fi
 seeds=$build/seeds
 if [[ ! -f $seeds/.complete || $build/make_seeds -nt $seeds/.complete ]]; then
     rm -rf "$seeds.tmp"
-    "$build/make_seeds" "$seeds.tmp" >&2
+    # (In the coverage build it is instrumented too: its profile stays here.)
+    LLVM_PROFILE_FILE="$build/make_seeds.profraw" "$build/make_seeds" "$seeds.tmp" >&2
     touch "$seeds.tmp/.complete"
     rm -rf "$seeds"
     mv "$seeds.tmp" "$seeds"
