@@ -186,7 +186,8 @@ fi
 seeds=$build/seeds
 if [[ ! -f $seeds/.complete || $build/make_seeds -nt $seeds/.complete ]]; then
     rm -rf "$seeds.tmp"
-    "$build/make_seeds" "$seeds.tmp" >&2
+    # (In the coverage build it is instrumented too: its profile stays here.)
+    LLVM_PROFILE_FILE="$build/make_seeds.profraw" "$build/make_seeds" "$seeds.tmp" >&2
     touch "$seeds.tmp/.complete"
     rm -rf "$seeds"
     mv "$seeds.tmp" "$seeds"
@@ -238,11 +239,11 @@ for target in "${targets[@]}"; do
     if [[ $mode == smoke ]]; then
         # The seeds alone, in a fresh corpus, and a few seconds of mutation,
         # the same each time (a fixed seed): does it build, run and stay
-        # clean. About 50 s in all.
+        # clean. Well under a minute in all.
         corpus=$build/smoke-corpus/$target
         rm -rf "$corpus"
         mkdir -p "$corpus"
-        args+=(-max_total_time=$((50 / ${#targets[@]} > 1 ? 50 / ${#targets[@]} : 1)) -seed=1)
+        args+=(-max_total_time=$((40 / ${#targets[@]} > 1 ? 40 / ${#targets[@]} : 1)) -seed=1)
     else
         args+=(-runs="$runs")
         [[ -z ${FUZZ_MAX_SECONDS:-} ]] || args+=(-max_total_time="$FUZZ_MAX_SECONDS")

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <sys/mman.h>
 
 #include "KImage.h"
 #include "PeakHeap.h"
@@ -39,24 +39,15 @@ void Fail(const char *what, int a, int b) {
     abort();
 }
 
-// A private folder for the saved copies, memory-backed where there is one
-// (a save per input), removed at exit.
+// Where the saved copies go: an anonymous memory file, reached by its
+// descriptor's path, so nothing is left behind however a run ends.
 const std::string &SavePath() {
-    static std::string folder, path;
+    static std::string path;
     if (path.empty()) {
-        char shm[] = "/dev/shm/kit-fuzz-XXXXXX";
-        char tmp[] = "/tmp/kit-fuzz-XXXXXX";
-        if (mkdtemp(shm))
-            folder = shm;
-        else if (mkdtemp(tmp))
-            folder = tmp;
-        else
-            Fail("no temporary folder", 0, 0);
-        path = folder + "/copy";
-        atexit([] {
-            remove(path.c_str());
-            rmdir(folder.c_str());
-        });
+        int fd = memfd_create("kit-fuzz-copy", 0);
+        if (fd < 0)
+            Fail("no memory file", 0, 0);
+        path = "/proc/self/fd/" + std::to_string(fd);
     }
     return path;
 }
