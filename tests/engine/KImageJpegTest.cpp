@@ -137,40 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
 // A progressive photo from libjpeg at the kit's largest size, rows made as
 // they are written: a horizontal red ramp over a vertical green one.
 Bytes ProgressivePhoto(int side, bool subsampled) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(side);
-    info.image_height = static_cast<JDIMENSION>(side);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info); // YCbCr sampled 2 x 2 in both directions
-    if (!subsampled) {
-        info.comp_info[0].h_samp_factor = 1;
-        info.comp_info[0].v_samp_factor = 1;
-    }
-    jpeg_set_quality(&info, 75, TRUE);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<size_t>(side) * 3);
-    while (info.next_scanline < info.image_height) {
+    JpegCoding coding;
+    coding.quality = 75;
+    coding.progressive = true;
+    coding.fullColour = !subsampled; // libjpeg's default samples colour 2 x 2
+    return JpegFromRows(side, side, 3, JCS_RGB, coding, [side](int y, uint8_t *row) {
         for (int x = 0; x < side; ++x) {
             row[x * 3] = static_cast<uint8_t>(x * 256 / side);
-            row[x * 3 + 1] = static_cast<uint8_t>(info.next_scanline * 256 / side);
+            row[x * 3 + 1] = static_cast<uint8_t>(y * 256 / side);
             row[x * 3 + 2] = 64;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes b(buffer, buffer + size);
-    free(buffer);
-    return b;
+    });
 }
 
 // One decode's memory is the pixels and libjpeg's coefficient buffers

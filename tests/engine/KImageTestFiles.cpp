@@ -484,6 +484,17 @@ Bytes PngFile(const PngLayout &s) {
 
 Bytes JpegFile(int width, int height, int components, int colorSpace, const Bytes &samples,
                bool adobeMarker, int quality) {
+    JpegCoding coding;
+    coding.quality = quality;
+    coding.adobeMarker = adobeMarker;
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+    return JpegFromRows(width, height, components, colorSpace, coding, [&](int y, uint8_t *row) {
+        memcpy(row, &samples[static_cast<size_t>(y) * rowBytes], rowBytes);
+    });
+}
+
+Bytes JpegFromRows(int width, int height, int components, int colorSpace, const JpegCoding &coding,
+                   const std::function<void(int y, uint8_t *samples)> &row) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -491,17 +502,27 @@ Bytes JpegFile(int width, int height, int components, int colorSpace, const Byte
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = components;
     info.in_color_space = static_cast<J_COLOR_SPACE>(colorSpace);
     jpeg_set_defaults(&info);
-    info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&info, quality, TRUE);
+    info.write_Adobe_marker = coding.adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&info, coding.quality, TRUE);
+    if (coding.fullColour) {
+        for (int c = 0; c < components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    }
+    if (coding.progressive)
+        jpeg_simple_progression(&info);
+    info.arith_code = coding.arithmetic ? TRUE : FALSE;
+    info.restart_in_rows = coding.restartRows;
     jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(&samples[static_cast<size_t>(y) * width * components]);
-        jpeg_write_scanlines(&info, &row, 1);
+    Bytes samples(static_cast<size_t>(width) * static_cast<size_t>(components));
+    while (info.next_scanline < info.image_height) {
+        row(static_cast<int>(info.next_scanline), samples.data());
+        JSAMPROW rows[1] = {samples.data()};
+        jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,22 @@ Bytes PngFile(const PngLayout &layout);
 // JPEG through libjpeg from raw samples (rows from the top).
 Bytes JpegFile(int width, int height, int components, int colorSpace, const Bytes &samples,
                bool adobeMarker, int quality);
+
+// How a JPEG is coded beyond its samples: libjpeg's defaults unless set.
+struct JpegCoding {
+    int quality = 95;
+    bool adobeMarker = false;
+    bool progressive = false;
+    bool arithmetic = false;
+    int restartRows = 0;
+    bool fullColour = false; // every component sampled 1 x 1, no subsampling
+};
+
+// JPEG through libjpeg whose rows are made as they are written, so a large
+// picture needs no buffer of its own: row(y, samples) fills the width x
+// components samples of row y, from the top.
+Bytes JpegFromRows(int width, int height, int components, int colorSpace, const JpegCoding &coding,
+                   const std::function<void(int y, uint8_t *samples)> &row);
 
 Bytes ReadFile(const std::string &path);
 bool FileExists(const std::string &path);

@@ -186,43 +186,21 @@ void PngSeeds() {
     }
 }
 
-// A JPEG through libjpeg with the coding options the fixture writer leaves
-// at their defaults: progressive scans, arithmetic coding, restart markers.
+// A JPEG of made-up samples in the codings the plain seeds leave out:
+// progressive scans, arithmetic coding, restart markers.
 Bytes CodedJpeg(int width, int height, int components, J_COLOR_SPACE space, bool progressive,
                 bool arithmetic, int restartRows, bool fullColour = false) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    if (fullColour) // no subsampling: the largest coefficient buffers per pixel
-        for (int c = 0; c < components; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&info);
-    info.arith_code = arithmetic ? TRUE : FALSE;
-    info.restart_in_rows = restartRows;
-    jpeg_start_compress(&info, TRUE);
-    Bytes samples(static_cast<size_t>(width) * components);
-    for (int y = 0; y < height; ++y) {
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<uint8_t>(i * 3 + y * 11);
-        JSAMPROW row = samples.data();
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    free(buffer);
-    return out;
+    JpegCoding coding;
+    coding.quality = 75;
+    coding.progressive = progressive;
+    coding.arithmetic = arithmetic;
+    coding.restartRows = restartRows;
+    coding.fullColour = fullColour; // the largest coefficient buffers per pixel
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+    return JpegFromRows(width, height, components, space, coding, [rowBytes](int y, uint8_t *row) {
+        for (size_t i = 0; i < rowBytes; ++i)
+            row[i] = static_cast<uint8_t>(i * 3 + y * 11);
+    });
 }
 
 void JpegSeeds() {
