@@ -26,7 +26,8 @@
 #   WINEDEBUG           default -all; -all,err+module tells why a program
 #                       does not start, +debugstr shows OutputDebugStringA.
 #
-# The prefix has no crash dialog (a crash prints a backtrace, exit code 5),
+# The prefix has no crash dialog (a crash prints a backtrace, exit code 5;
+# one that still ends 0 is reported as 5, see below),
 # unmanaged X windows (DestroyWindow would stall without a window manager)
 # and a 1024x768 virtual desktop, inside which display mode switches such as
 # 800x600x32 succeed. It is made after wine32 is installed and remade when the
@@ -407,13 +408,34 @@ trap '[[ -n $child ]] && kill -TERM "$child" 2>/dev/null' TERM INT HUP
 trap 'rm -rf "$marks"' EXIT
 for attempt in 1 2 3; do
     [[ -z $report ]] || rm -f "$report"
-    "$loader" "$program" "$@" <&0 &
+    # stderr goes on as it comes and is kept too, for Wine's crash line.
+    : >"$marks/stderr"
+    exec {errors}> >(tee -a "$marks/stderr" >&2)
+    tee_pid=$!
+    "$loader" "$program" "$@" <&0 2>&"$errors" &
     child=$!
+    exec {errors}>&- # tee ends once the program's copies are closed too
     while :; do
         status=0
         wait "$child" || status=$? # (set -e would end the script here)
         kill -0 "$child" 2>/dev/null || break
     done
+    # The program's stderr is passed on whole before anything of ours (at
+    # most a second: a process the program started may hold it longer).
+    for ((i = 0; i < 20; i++)); do
+        kill -0 "$tee_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    # Wine prints "wine: Unhandled <exception>" as a program crashes, then
+    # starts its debugger, which ends the program with the exception's low
+    # byte (5 for an access violation). Under load about one crash in a
+    # hundred ends with status 0 instead: the line stands against it.
+    if ((status == 0)) && grep -q '^wine: Unhandled ' "$marks/stderr"; then
+        echo "wine.sh: $program crashed (Wine's unhandled-exception line) but ended with" \
+            "status 0; reporting 5" >&2
+        status=5
+        break
+    fi
     ((status == 139 || status == 137)) || break
     if [[ -z $report || ! -s $report ]]; then
         echo "wine.sh: $program ended by signal $((status - 128)) with no sign that it had" \

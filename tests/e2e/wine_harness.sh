@@ -156,6 +156,14 @@ EchoExit 7 7
 NullRead - 5
 CASES
 
+# A crash whose run still ends with status 0, as Wine's crash handling now
+# and then lets one end under load, is a crash: Wine's own line for an
+# unhandled exception stands against the status.
+code=0
+"$WENDMERE_WINE" "$WENDMERE_TOOLS/UnhandledButZero.exe" </dev/null >"$out" 2>"$err" || code=$?
+[[ $code == 5 ]] || fail "a crash that ended with status 0 reported $code, expected 5: $(cat "$err")"
+grep -q "wine: Unhandled page fault" "$err" || fail "Wine's crash line was not forwarded: $(cat "$err")"
+
 # Scripts that drive windows get the same display and prefix.
 eval "$("$WENDMERE_WINE" --env)"
 [[ -n $DISPLAY && -d $WINEPREFIX ]] || fail "--env gave DISPLAY='$DISPLAY' WINEPREFIX='$WINEPREFIX'"
