@@ -185,11 +185,9 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
     for (int y = 0; y < h; ++y)
         KTexelRow::Convert(format, *image, mask, key, y, bits + static_cast<ptrdiff_t>(y) * pitch);
     surface->Unlock(nullptr);
-    // The decoded copy goes before the device is given the texture, so that
-    // it is not held beside the runtime's copy and the driver's.
+    device->PreLoad(surface);
     delete image;
     delete mask;
-    device->PreLoad(surface);
     return true;
 }
 
