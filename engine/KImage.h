@@ -62,6 +62,14 @@
 //   PNG: only IHDR, PLTE, tRNS and IDAT are read; text, profiles and every
 //   other chunk are skipped unread.
 //   BMP and TGA: the work follows the pixels and the file's bytes.
+// - Files (KImage(Reader &, ...)). A file larger than MaxFileBytes of its
+//   format, the largest a picture within the size limits can be, is refused
+//   unread. JPEG and PNG are decoded as they are read, so the file is never
+//   held and nothing after the picture's data is read; a header past the
+//   size limits ends the read there. BMP, TGA and GIF are read whole, but
+//   only after their header: a picture past the size limits is refused
+//   from it, and of a larger file only the bytes a picture of the declared
+//   size can use are read.
 // - Save: BMP 24-bit (32-bit when HasAlpha), bottom-up; JPEG quality 90;
 //   PNG RGB (RGBA when HasAlpha); TGA 32-bit uncompressed, bottom-left origin
 //   (alpha 255 when the image has none). A failed write removes the file.
@@ -102,12 +110,43 @@ public:
     // One JPEG decode's memory: the pixels and libjpeg's own buffers.
     static const size_t kMaxJpegDecodeBytes = 2 * kMaxBytes;
 
+    // Where a picture file is read from, front to back.
+    class Reader {
+    public:
+        // Up to count bytes into buffer; fewer only at the file's end, where
+        // it gives 0 (as it does when the file can be read no further).
+        virtual size_t Read(void *buffer, size_t count) = 0;
+
+    protected:
+        ~Reader() = default;
+    };
+
     // Empty image (format 0), 0 x 0.
     KImage();
     // Decodes exactly that format; keeps no reference to data. An image that
     // decoded nothing is 0 x 0.
     KImage(const void *data, size_t size, int format);
+    // Decodes a file of fileSize bytes of exactly that format from reader
+    // (see "Files" above). An image that decoded nothing is 0 x 0.
+    KImage(Reader &reader, uint64_t fileSize, int format);
     ~KImage();
+
+    // The largest file of that format a picture within the size limits can
+    // be (0 for a format the kit does not decode):
+    // - BMP: 32-bit pixels, 4 bytes each, plus 1 MiB for the headers, colour
+    //   masks, palette and a profile (257 MiB);
+    // - TGA: run-length coded 32-bit pixels, each a packet of its own, 5
+    //   bytes a pixel, plus 1 MiB for the header, name and colour map
+    //   (321 MiB);
+    // - GIF: 12-bit codes, sub-block lengths and clear codes take less than
+    //   2 bytes a pixel, plus 1 MiB for tables and extensions (129 MiB);
+    // - PNG: 16-bit RGBA stored without compression, 8 bytes a pixel, plus
+    //   8 MiB for row filters, block and chunk framing and other chunks
+    //   (520 MiB);
+    // - JPEG: four full-size components whose every coefficient takes the
+    //   longest Huffman code and magnitude, 1665 bits an 8 x 8 block (about
+    //   13 bytes a pixel), plus 1 MiB of markers (about 834 MiB).
+    static uint64_t MaxFileBytes(int format);
 
     int GetWidth() const;
     int GetHeight() const;
@@ -171,8 +210,15 @@ private:
     bool DecodeBmp(const uint8_t *data, size_t size);
     bool DecodeTga(const uint8_t *data, size_t size);
     bool DecodeGif(const uint8_t *data, size_t size);
-    bool DecodeJpeg(const uint8_t *data, size_t size);
-    bool DecodePng(const uint8_t *data, size_t size);
+    // Given a reader, JPEG and PNG read from it instead of data.
+    bool DecodeJpeg(const uint8_t *data, size_t size, Reader *reader = nullptr);
+    bool DecodePng(const uint8_t *data, size_t size, Reader *reader = nullptr);
+    // BMP, TGA, GIF: the header first, then what a picture of its size can use.
+    bool DecodeWhole(Reader &reader, uint64_t fileSize, int format);
+    // Of a file whose first bytes are head, the most bytes the decoder can
+    // use; 0 when the header declares a picture past the size limits.
+    static uint64_t UsableFileBytes(const uint8_t *head, size_t headSize, uint64_t fileSize,
+                                    int format);
 
     bool SaveBmp(FILE *file) const;
     bool SaveTga(FILE *file) const;

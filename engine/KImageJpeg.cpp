@@ -9,6 +9,8 @@
 #include "KImage.h"
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the warning a source gives at a file's end.
+#include <jerror.h>
 
 namespace {
 
@@ -53,6 +55,57 @@ void CountScans(j_common_ptr info) {
     }
 }
 
+// A file read as libjpeg asks for it, a buffer at a time. At the file's end
+// it does as libjpeg's own sources do: a warning and an end marker, so a cut
+// file keeps the rows it has.
+struct JpegReaderSource {
+    jpeg_source_mgr manager;
+    KImage::Reader *reader;
+    JOCTET buffer[16384];
+};
+
+void StartReading(j_decompress_ptr) {}
+
+boolean FillFromReader(j_decompress_ptr info) {
+    JpegReaderSource *source = reinterpret_cast<JpegReaderSource *>(info->src);
+    size_t got = source->reader->Read(source->buffer, sizeof source->buffer);
+    if (got == 0) {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void SkipFromReader(j_decompress_ptr info, long count) {
+    jpeg_source_mgr *source = info->src;
+    if (count <= 0)
+        return;
+    while (static_cast<size_t>(count) > source->bytes_in_buffer) {
+        count -= static_cast<long>(source->bytes_in_buffer);
+        FillFromReader(info);
+    }
+    source->next_input_byte += count;
+    source->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void StopReading(j_decompress_ptr) {}
+
+void InstallReader(j_decompress_ptr info, JpegReaderSource *source, KImage::Reader *reader) {
+    source->reader = reader;
+    source->manager.init_source = StartReading;
+    source->manager.fill_input_buffer = FillFromReader;
+    source->manager.skip_input_data = SkipFromReader;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = StopReading;
+    source->manager.bytes_in_buffer = 0;
+    source->manager.next_input_byte = nullptr;
+    info->src = &source->manager;
+}
+
 void InstallErrorManager(JpegError *error) {
     jpeg_std_error(&error->manager);
     error->manager.error_exit = JpegErrorExit;
@@ -84,7 +137,7 @@ void CmykToBgra(const uint8_t *cmyk, uint8_t *bgra, int width, bool inverted) {
 } // namespace
 
 // Locals that change after setjmp and are read after the jump are volatile.
-bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
+bool KImage::DecodeJpeg(const uint8_t *d, size_t size, Reader *reader) {
     if (size > static_cast<unsigned long>(-1))
         return false; // jpeg_mem_src takes an unsigned long
     jpeg_decompress_struct info;
@@ -106,7 +159,11 @@ bool KImage::DecodeJpeg(const uint8_t *d, size_t size) {
     }
     jpeg_create_decompress(&info);
     info.progress = &scanLimit.manager;
-    jpeg_mem_src(&info, d, static_cast<unsigned long>(size));
+    JpegReaderSource readerSource;
+    if (reader)
+        InstallReader(&info, &readerSource, reader);
+    else
+        jpeg_mem_src(&info, d, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
 
     bool cmyk = false;

@@ -20,6 +20,7 @@ struct PngSource {
     const uint8_t *data;
     size_t size;
     size_t pos;
+    KImage::Reader *reader; // read from instead of data when set
     // Rows whose pixels are in the image (every pass's rows counted); read
     // after a jump out of libpng.
     volatile int rowsRead;
@@ -33,6 +34,16 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep out, png_size_t count) {
     PngSource *source = static_cast<PngSource *>(png_get_io_ptr(png));
+    if (source->reader) {
+        while (count > 0) {
+            const size_t got = source->reader->Read(out, count);
+            if (got == 0)
+                png_error(png, "truncated");
+            out += got;
+            count -= got;
+        }
+        return;
+    }
     if (count > source->size - source->pos)
         png_error(png, "truncated");
     memcpy(out, source->data + source->pos, count);
@@ -75,9 +86,17 @@ void PngFree(png_structp, png_voidp block) {
 } // namespace
 
 // Locals that change after setjmp and are read after the jump are volatile.
-bool KImage::DecodePng(const uint8_t *d, size_t size) {
-    if (size < 8 || png_sig_cmp(d, 0, 8) != 0)
+bool KImage::DecodePng(const uint8_t *d, size_t size, Reader *reader) {
+    uint8_t signature[8];
+    if (reader) {
+        size_t got = 0, n = 0;
+        while (got < 8 && (n = reader->Read(signature + got, 8 - got)) != 0)
+            got += n;
+        if (got < 8 || png_sig_cmp(signature, 0, 8) != 0)
+            return false;
+    } else if (size < 8 || png_sig_cmp(d, 0, 8) != 0) {
         return false;
+    }
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning,
                                                nullptr, PngMalloc, PngFree);
     if (!png)
@@ -87,7 +106,7 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    PngSource source = {d, size, 0, 0};
+    PngSource source = {d, size, 0, reader, 0};
     png_bytep *volatile rows = nullptr;
     volatile bool alpha = false;
     volatile bool zeroed = true;
@@ -108,6 +127,8 @@ bool KImage::DecodePng(const uint8_t *d, size_t size) {
         return true;
     }
     png_set_read_fn(png, &source, PngRead);
+    if (reader)
+        png_set_sig_bytes(png, 8); // read and checked above
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_malloc_max(png, kMaxBytes);
     // Only IHDR, PLTE, tRNS and IDAT make the picture. Every other chunk is

@@ -151,9 +151,9 @@ protected:
     // Vertex colour of the textured draws.
     D3DCOLOR DrawColour() const;
 
-    // Read a picture file whole (or take a buffer) and decode it by the
-    // extension the name holds; null when it cannot be read or no decoder
-    // matches. The caller deletes the image.
+    // Decode a picture file (through KPictureFile, within the kit's limits)
+    // or a buffer by the extension the name holds; null when it cannot be
+    // read or no decoder matches. The caller deletes the image.
     static KImage *DecodePictureFile(const char *file);
     static KImage *DecodePictureMemory(const char *name, const void *data, int size);
 

@@ -12,9 +12,9 @@
 #include <new>
 
 #include "KBlitGeometry.h"
-#include "KDataFile.h"
 #include "KGraphicD3D.h"
 #include "KImage.h"
+#include "KPictureFile.h"
 #include "KTexelRow.h"
 
 namespace {
@@ -70,31 +70,7 @@ LONG ClampToLong(int64_t v) {
 } // namespace
 
 KImage *KGraphicD3D::DecodePictureFile(const char *file) {
-    if (!file)
-        return nullptr;
-    KDataFile data;
-    if (data.Open(file, K_DATAFILE_MODE_READ) != K_DATAFILE_OK)
-        return nullptr;
-    int size = 0;
-    data.Seek(2, 0);
-    if (data.Tell(&size) != K_DATAFILE_OK || size <= 0) {
-        data.Close();
-        return nullptr;
-    }
-    data.Seek(0, 0);
-    uint8_t *buffer = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
-    if (!buffer) {
-        data.Close();
-        return nullptr;
-    }
-    // A short read leaves the rest of the buffer unset; zero it so the
-    // decoder never sees stale memory.
-    memset(buffer, 0, static_cast<size_t>(size));
-    data.Read(buffer, size);
-    data.Close();
-    KImage *image = DecodePictureMemory(file, buffer, size);
-    delete[] buffer;
-    return image;
+    return KPictureFile::Decode(file, KImage::FormatForFileName(file, false));
 }
 
 KImage *KGraphicD3D::DecodePictureMemory(const char *name, const void *data, int size) {
@@ -209,11 +185,9 @@ bool KGraphicD3D::UploadTexture(const char *name, const void *data, int size, bo
     for (int y = 0; y < h; ++y)
         KTexelRow::Convert(format, *image, mask, key, y, bits + static_cast<ptrdiff_t>(y) * pitch);
     surface->Unlock(nullptr);
-    // The decoded copy goes before the device is given the texture, so that
-    // it is not held beside the runtime's copy and the driver's.
+    device->PreLoad(surface);
     delete image;
     delete mask;
-    device->PreLoad(surface);
     return true;
 }
 

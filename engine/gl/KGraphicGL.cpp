@@ -11,8 +11,8 @@
 #include <string>
 
 #include "KBlitGeometry.h"
-#include "KDataFile.h"
 #include "KImage.h"
+#include "KPictureFile.h"
 #include "KSystem.h"
 #include "KTexelRow.h"
 
@@ -131,36 +131,12 @@ void KGraphicGL::SetRectangleTextureSupport(bool supported) {
 KImage *KGraphicGL::DecodePictureFile(const char *file) {
     if (file == nullptr)
         return nullptr;
-    KDataFile data;
-    if (data.Open(file, 1000) != 0)
-        return nullptr;
-    data.Seek(2, 0);
-    int length = 0;
-    if (data.Tell(&length) != 0 || length <= 0)
-        return nullptr;
-    data.Seek(0, 0);
-    uint8_t *buffer = new (std::nothrow) uint8_t[length];
-    if (buffer == nullptr)
-        return nullptr;
-    // A short read means the file changed or failed under us: no picture.
-    if (data.Read(buffer, length) != 0) {
-        delete[] buffer;
-        return nullptr;
-    }
-    data.Close();
-
     std::string lower(file);
     for (char &c : lower) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    const int format = KImage::FormatForFileName(lower.c_str(), true);
-    KImage *image = nullptr;
-    if (format != K_IMAGE_NONE) {
-        image = new (std::nothrow) KImage(buffer, static_cast<size_t>(length), format);
-    }
-    delete[] buffer;
-    return image;
+    return KPictureFile::Decode(file, KImage::FormatForFileName(lower.c_str(), true));
 }
 
 KImage *KGraphicGL::DecodePictureMemory(const char *name, const void *data, int size) {

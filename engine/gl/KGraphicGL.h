@@ -33,9 +33,10 @@ public:
     static void SetScreenSize(int16_t width, int16_t height, int16_t depth);
     // Accepted for the window's sake; every texture is GL_TEXTURE_2D anyway.
     static void SetRectangleTextureSupport(bool supported);
-    // Reads a whole picture file and decodes it by the extension found in the
-    // lower-cased name (".tga", ".jpg", ".bmp", ".png", ".gif"). Null when
-    // the file cannot be read or no extension matches; the caller deletes it.
+    // Decodes a picture file (through KPictureFile, within the kit's limits)
+    // by the extension found in the lower-cased name (".tga", ".jpg", ".bmp",
+    // ".png", ".gif"). Null when the file cannot be read or no extension
+    // matches; the caller deletes it.
     static KImage *DecodePictureFile(const char *file);
     // Decodes a picture file held in memory by the extension found in the
     // name as written (".tga", ".jpg", ".bmp", ".png"). Null for null data or

@@ -559,14 +559,20 @@ TEST_P(KImagePngMemoryTest, ChunkLengthsCannotMakeLibpngAllocateMoreThanTheCaps)
 
 const size_t kSmall = 1 << 20;
 
-// zlib's stream of that many zero bytes: about 1,000 times smaller.
-std::string DeflatedZeros(size_t count) {
+// zlib's stream of start, then zero bytes up to count in all: about 1,000
+// times smaller.
+std::string DeflatedZeros(size_t count, const std::string &start = std::string()) {
     z_stream z;
     memset(&z, 0, sizeof z);
     deflateInit(&z, 9);
     std::string zeros(64 * 1024, '\0'), out, block(64 * 1024, '\0');
-    size_t left = count;
+    std::string first = start;
+    size_t left = count - start.size();
     int flush = Z_NO_FLUSH;
+    if (!first.empty()) {
+        z.next_in = reinterpret_cast<Bytef *>(&first[0]);
+        z.avail_in = static_cast<uInt>(first.size());
+    }
     do {
         if (z.avail_in == 0 && flush == Z_NO_FLUSH) {
             size_t n = left < zeros.size() ? left : zeros.size();
@@ -600,14 +606,30 @@ INSTANTIATE_TEST_SUITE_P(
                   PngWithChunk("tEXt", std::string("Comment\0hello", 13), 13, false), 8, kSmall}),
     [](const ::testing::TestParamInfo<ChunkCase> &info) { return std::string(info.param.name); });
 
-// Compressed text of 64 MB in a 64 KB chunk, and a dozen of them: chunks
-// the picture does not need are not read at all, however much their
-// contents would inflate to.
-TEST_F(KImagePngMemory, CompressedTextIsNeverInflated) {
+// The header of a colour profile of that many bytes, for an RGB picture,
+// as libpng checks it before it sizes the profile's buffer.
+std::string ProfileHeader(uint32_t bytes) {
+    Bytes h(132, 0);
+    PutBig32(h, 0, bytes);
+    memcpy(&h[12], "mntrRGB XYZ ", 12); // device class, colour space, connection space
+    memcpy(&h[36], "acsp", 4);
+    PutBig32(h, 68, 0xF6D6); // the D50 illuminant
+    PutBig32(h, 72, 0x10000);
+    PutBig32(h, 76, 0xD32D);
+    return std::string(h.begin(), h.end()); // no tags
+}
+
+// Compressed text and a compressed colour profile of 64 MB each in a 64 KB
+// chunk, and a dozen of them: chunks the picture does not need are not read
+// at all, however much their contents would inflate to.
+TEST_F(KImagePngMemory, CompressedChunksAreNeverInflated) {
     const std::string zeros = DeflatedZeros(64u << 20);
     const std::string zTxt = std::string("Comment\0\0", 9) + zeros;
     const std::string iTxt = std::string("Comment\0\1\0\0\0", 12) + zeros;
-    for (const auto &chunk : {std::make_pair("zTXt", zTxt), std::make_pair("iTXt", iTxt)}) {
+    const std::string iCcp =
+        std::string("Profile\0\0", 9) + DeflatedZeros(64u << 20, ProfileHeader(64u << 20));
+    for (const auto &chunk : {std::make_pair("zTXt", zTxt), std::make_pair("iTXt", iTxt),
+                              std::make_pair("iCCP", iCcp)}) {
         Bytes one = PngWithChunk(chunk.first, chunk.second,
                                  static_cast<uint32_t>(chunk.second.size()), false);
         // The same chunk eleven times more, just after the first.
