@@ -10,7 +10,9 @@
 # Usage:
 #   tools/fuzz.sh --smoke        build, then run every target briefly (about
 #                                a minute in all); fails on any finding
-#   tools/fuzz.sh --runs N       build, then run every target for N inputs
+#   tools/fuzz.sh --runs N       build, then run N mutated inputs a target
+#                                (after its corpus, which is run once first),
+#                                going on past findings
 #   tools/fuzz.sh --build        build only
 #   tools/fuzz.sh --coverage     build an instrumented copy, run every corpus
 #                                input once and print the line coverage of
@@ -21,7 +23,8 @@
 #   WENDMERE_BUILD_ROOT  where the build folder goes (default <repo>/build)
 #   WENDMERE_CACHE       cache holding the sources and the prefix
 #                        (default <repo>/build/cache)
-#   FUZZ_JOBS            parallel fuzzing processes per target (default 1)
+#   FUZZ_JOBS            with --runs: processes per target, side by side,
+#                        sharing the N inputs (default 1)
 #   FUZZ_CORPUS          folder for the growing corpora (default in the
 #                        build folder); each target uses FUZZ_CORPUS/TARGET
 #   FUZZ_PEAK_MB         most heap one kit input may hold at its peak, MB
@@ -29,7 +32,8 @@
 #   FUZZ_MAX_SECONDS     with --runs: stop a target after this long even if
 #                        its runs are not done
 # Findings (crash-*, timeout-*, oom-*, slow-unit-*) land in
-# <build>/fuzz/findings/TARGET/; the run's log is beside them.
+# <build>/fuzz/findings/TARGET/; the run's log (run.log, or run.J.log for
+# each process of --runs) is beside them.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -50,7 +54,11 @@ while (($#)); do
     --coverage) mode=coverage ;;
     --runs)
         mode=runs
-        runs=${2:?--runs needs a count}
+        runs=${2:-}
+        [[ $runs =~ ^[1-9][0-9]*$ ]] || {
+            echo "fuzz: --runs needs a count of inputs (1 or more)" >&2
+            exit 2
+        }
         shift
         ;;
     -h | --help)
@@ -229,6 +237,48 @@ fi
 common=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536
     -print_final_stats=1)
 
+# run_share TARGET CORPUS FINDINGS COUNT LOG: COUNT mutated inputs of TARGET
+# after its corpus, in one libFuzzer process at a time. libFuzzer's own
+# -runs counts the corpus read too (every corpus file and an empty input)
+# and its -fork mode checks the count only as each job ends, thousands of
+# inputs later; so each process is given the corpus size plus what is left,
+# and after a finding (which ends the process) the next goes on with the
+# rest. Exits 1 when anything was found.
+run_share() {
+    local target=$1 corpus=$2 findings=$3 left=$4 logf=$5 found=0 inputs inited total done code
+    local deadline=
+    [[ -z ${FUZZ_MAX_SECONDS:-} ]] || deadline=$((SECONDS + FUZZ_MAX_SECONDS))
+    : >"$logf"
+    while ((left > 0)); do
+        inputs=$(find "$corpus" "$seeds/$target" -type f | wc -l)
+        total=$((1 + inputs + left))
+        local limit=()
+        if [[ -n $deadline ]]; then
+            ((deadline > SECONDS)) || break
+            limit=(-max_total_time=$((deadline - SECONDS)))
+        fi
+        code=0
+        (cd "$findings" && "$build/$target" "${args[@]}" -runs="$total" "${limit[@]}" \
+            "$corpus" "$seeds/$target" >"$logf.part" 2>&1) || code=$?
+        cat "$logf.part" >>"$logf"
+        # The corpus read's count as libFuzzer made it (another process may
+        # have grown the corpus since it was counted here).
+        inited=$(sed -n 's/^#\([0-9]*\)[[:space:]]*INITED.*/\1/p' "$logf.part" | tail -n 1)
+        done=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logf.part" | tail -n 1)
+        rm -f "$logf.part"
+        ((code == 0)) || found=1
+        # No count, or a finding in the corpus read itself: going on would
+        # only find it again.
+        if [[ -z $inited || -z $done ]] || ((done <= inited)); then
+            ((code == 0)) || log "$target: stopped: a finding before any mutated input (see $logf)"
+            break
+        fi
+        left=$((left - (done - inited)))
+        echo "stat::mutated_inputs: $((done - inited))" >>"$logf"
+    done
+    return $found
+}
+
 status=0
 for target in "${targets[@]}"; do
     [[ -x $build/$target ]] || die "no target $target"
@@ -244,34 +294,42 @@ for target in "${targets[@]}"; do
         rm -rf "$corpus"
         mkdir -p "$corpus"
         args+=(-max_total_time=$((40 / ${#targets[@]} > 1 ? 40 / ${#targets[@]} : 1)) -seed=1)
-    else
-        args+=(-runs="$runs")
-        [[ -z ${FUZZ_MAX_SECONDS:-} ]] || args+=(-max_total_time="$FUZZ_MAX_SECONDS")
-    fi
-    if [[ $mode == runs ]]; then
-        # -fork runs the inputs in child processes (FUZZ_JOBS of them) and
-        # goes on past a finding, so one known fault does not end the run.
-        args+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-    fi
-    log "$target: ${args[*]}"
-    touch "$findings/.start"
-    if ! (cd "$findings" && "$build/$target" "${args[@]}" "$corpus" "$seeds/$target" \
-        >"$findings/run.log" 2>&1); then
-        log "$target: finding (see $findings/run.log)"
-        tail -n 40 "$findings/run.log" >&2
-        status=1
-    fi
-    if [[ $mode == runs ]]; then
-        # A forked run lists no final stats; its last status line has them.
-        grep -E '^#[0-9]+: cov:' "$findings/run.log" | tail -n 1 >&2 || true
-        found=$(find "$findings" -maxdepth 1 -newer "$findings/.start" \
-            \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
-        if ((found)); then
-            log "$target: $found finding(s) in $findings"
+        log "$target: ${args[*]}"
+        if ! (cd "$findings" && "$build/$target" "${args[@]}" "$corpus" "$seeds/$target" \
+            >"$findings/run.log" 2>&1); then
+            log "$target: finding (see $findings/run.log)"
+            tail -n 40 "$findings/run.log" >&2
             status=1
         fi
-    else
         grep -E '^(stat::|Done )' "$findings/run.log" | tail -n 6 >&2 || true
+        continue
+    fi
+    # --runs: FUZZ_JOBS processes side by side, each with its share of the
+    # count, all growing the one corpus.
+    log "$target: $runs inputs after the corpus, in $jobs process(es): ${args[*]}"
+    touch "$findings/.start"
+    pids=()
+    logs=()
+    for ((j = 0; j < jobs; j++)); do
+        share=$((runs / jobs + (j < runs % jobs ? 1 : 0)))
+        logs+=("$findings/run.$j.log")
+        run_share "$target" "$corpus" "$findings" "$share" "${logs[j]}" &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" || status=1
+    done
+    made=$(cat "${logs[@]}" | sed -n 's/^stat::mutated_inputs: *//p' |
+        awk '{ n += $1 } END { print n + 0 }')
+    found=$(find "$findings" -maxdepth 1 -newer "$findings/.start" \
+        \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \
+        -o -name 'slow-unit-*' \) | wc -l)
+    log "$target: $made inputs run after the corpus; $found finding(s) in $findings"
+    if ((found)); then
+        status=1
+        for f in "${logs[@]}"; do
+            tail -n 40 "$f" >&2
+        done
     fi
 done
 exit $status

@@ -7,7 +7,9 @@
 #   tools/wine.sh PROGRAM [ARGS...]  run PROGRAM (a .exe or .scr; 32- or 64-bit)
 #   tools/wine.sh --env              print "export DISPLAY=... WINEPREFIX=..." for
 #                                    scripts that drive windows (xdotool, import)
-#   tools/wine.sh --stop             stop this cache's wineserver and Xvfb
+#   tools/wine.sh --stop             stop this cache's wineserver and Xvfb, and
+#                                    those of the caches nested in it (run.sh's
+#                                    run/, the tests' desktops/ and e2e/)
 #
 # Environment:
 #   WENDMERE_CACHE      folder holding the prefix (wine/prefix). Default: the
@@ -16,9 +18,11 @@
 #                       cache gets a hard-link copy of that cache's prefix.
 #   CTEST_RESOURCE_GROUP_0_DESKTOPS  set by ctest: the desktop (id:N) the test
 #                       holds; its prefix is <cache>/desktops/N.
-#   DISPLAY             used when set (use one display per cache). When unset,
-#                       one Xvfb (1024x768x24) is started per cache and lives as
-#                       long as the wineserver.
+#   DISPLAY             used when set (use one display per cache), unless it
+#                       is the Xvfb of another cache (a shell that ran that
+#                       cache's --env): that one is left to its own cache. When
+#                       unset, one Xvfb (1024x768x24) is started per cache and
+#                       lives as long as the wineserver.
 #   WENDMERE_WINE_IDLE  seconds the wineserver, desktop and Xvfb stay after
 #                       the last program ends (default 120).
 #   WENDMERE_RERUN_LOG  file each rerun (see below) is appended to; default
@@ -36,6 +40,8 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=displays.bash
+source "$repo/tools/displays.bash"
 
 die() {
     echo "wine.sh: $*" >&2
@@ -90,6 +96,13 @@ state=$cache/wine
 prefix=$state/prefix
 idle=${WENDMERE_WINE_IDLE:-120}
 mkdir -p "$state"
+# Another cache's Xvfb (a shell that ran its --env) is no display of the
+# user's: its programs would see this cache's windows and input meant for
+# them. This cache takes its own.
+if [[ -n ${DISPLAY:-} && ($mode == run || $mode == env) ]] && owner=$(xvfb_cache "$DISPLAY") &&
+    [[ $owner != "$(realpath -m "$cache")" ]]; then
+    unset DISPLAY
+fi
 
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -273,6 +286,9 @@ supervise() {
     exec 4<>"$fifo"
     wine cmd <&4 >/dev/null 2>&1 &
     wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+    # Marked once the desktop holds the display open: an X server clears its
+    # root window's properties when its last client goes.
+    [[ -z $xpid ]] || mark_xvfb "$DISPLAY" "$cache" || true
     touch "$state/last-use" "$state/ready"
     # From here on only the programs carry WINEPREFIX (see prefix_busy).
     export -n WINEPREFIX
@@ -354,6 +370,20 @@ exec 9>"$state/lock"
 flock 9
 if [[ $mode == stop ]]; then
     stop_supervisor
+    exec 9>&-
+    # The caches nested in this one: run.sh's own, the tests' desktops and
+    # the end-to-end scripts' (each under its own lock, side by side).
+    for nested in "$cache"/run/wine "$cache"/desktops/*/wine "$cache"/e2e/*/wine; do
+        [[ -f $nested/supervisor.pid || -f $nested/xvfb.pid ]] || continue
+        (
+            state=$nested
+            export WINEPREFIX=$nested/prefix
+            exec 9>"$state/lock"
+            flock 9
+            stop_supervisor
+        ) &
+    done
+    wait
     exit 0
 fi
 if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(prefix_stamp)" ]]; then

@@ -10,6 +10,11 @@
 //   WindowProbe where ID                     prints the screen centre of control ID
 //   WindowProbe template SAVER               prints the "DIALOGINTRO" template as
 //                                            stored in SAVER's resources
+//   WindowProbe desktop                      prints the desktop window's handle, a
+//                                            host whose preview Wine shows (it
+//                                            shows nothing one process draws in
+//                                            another's window)
+//   WindowProbe close d3d|gl|CLASS TITLE     posts WM_CLOSE to that window
 //
 // The dialog's expected layout is worked out from dialog units with the base
 // units of the same template, loaded here from SAVER.
@@ -269,6 +274,15 @@ int main(int argc, char **argv) {
         GetWindowRect(GetDlgItem(dialog, atoi(argv[2])), &rect);
         printf("%ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         return 0;
+    }
+    if (argc >= 2 && strcmp(argv[1], "desktop") == 0) {
+        printf("%lu\n",
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetDesktopWindow())));
+        return 0;
+    }
+    if (argc >= 4 && strcmp(argv[1], "close") == 0) {
+        HWND window = FindWindowA(ClassName(argv[2]), argv[3]);
+        return window && PostMessageA(window, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     fprintf(stderr, "usage: see the head of WindowProbe.cpp\n");
     return 2;
