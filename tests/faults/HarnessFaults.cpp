@@ -77,7 +77,9 @@ TEST(SkipThenCrash, BrokenStackAtExit) {
     GTEST_SKIP() << "skipped, then the program's stack breaks as it ends";
 }
 
-TEST(Messages, FailureNamesASkip) { EXPECT_TRUE(false) << "[  SKIPPED ] is only a message"; }
+TEST(Messages, FailureNamesASkip) {
+    EXPECT_TRUE(false) << "[  SKIPPED ] is only a message";
+}
 
 // The ways a test can end its own process with status 0.
 enum class Ending { StdExit, UnderscoreExit, ExitProcess, TerminateProcess };
@@ -136,8 +138,12 @@ TEST(CrashLineThenSignal, AtExit) {
         std::atexit(CrashLineThenBrokenStack);
 }
 
-TEST(RealSkip, Skips) { GTEST_SKIP() << "skipped on purpose"; }
+TEST(RealSkip, Skips) {
+    GTEST_SKIP() << "skipped on purpose";
+}
 
-TEST(Passes, Passes) { SUCCEED(); }
+TEST(Passes, Passes) {
+    SUCCEED();
+}
 
 } // namespace
