@@ -15,7 +15,8 @@
 #                       else <repo>/build/cache. A folder nested in another
 #                       cache gets a hard-link copy of that cache's prefix.
 #   CTEST_RESOURCE_GROUP_0_DESKTOPS  set by ctest: the desktop (id:N) the test
-#                       holds; its prefix is <cache>/desktops/N.
+#                       holds; its prefix is <cache>/desktops/N, a hard-link
+#                       copy of <cache>'s own (made first if need be).
 #   DISPLAY             used when set (use one display per cache). When unset,
 #                       one Xvfb (1024x768x24) is started per cache and lives as
 #                       long as the wineserver.
@@ -89,7 +90,9 @@ cache=${cache:-$repo/build/cache}
 # desktops:1): its own prefix (a hard-link copy), wineserver and Xvfb, so
 # that tests running side by side share no display mode, foreground window,
 # keyboard state or screen.
+base_cache=
 if [[ ${CTEST_RESOURCE_GROUP_0_DESKTOPS:-} =~ id:([^,]+) ]]; then
+    base_cache=$cache
     cache=$cache/desktops/${BASH_REMATCH[1]}
 fi
 state=$cache/wine
@@ -212,6 +215,23 @@ REG
     }
     prefix_stamp >"$prefix/.wendmere-stamp"
 }
+
+# A desktop's prefix is a copy of its cache's own, made here first, under
+# that cache's lock: desktops that start at once on a fresh machine then make
+# one prefix (1.3 GB) between them and copy it, not one each.
+make_base_prefix() (
+    cache=$base_cache
+    state=$cache/wine
+    prefix=$state/prefix
+    export WINEPREFIX=$prefix
+    mkdir -p "$state"
+    exec 7>"$state/lock"
+    flock 7
+    if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(prefix_stamp)" ]]; then
+        stop_supervisor
+        make_prefix
+    fi
+)
 
 # Processes other than the supervisor's own that run in this prefix: the
 # programs, and wine.sh calls about to start one. Wine's system processes
@@ -364,6 +384,7 @@ if [[ $mode == stop ]]; then
 fi
 if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(prefix_stamp)" ]]; then
     stop_supervisor
+    [[ -z $base_cache ]] || make_base_prefix
     make_prefix
 fi
 supervisor_alive || start_supervisor
