@@ -2,7 +2,8 @@
 # The Wine runner forwards a program's arguments, stdout and stderr unchanged
 # and returns its exit code, also for several programs started at once; a
 # program that crashes with a broken stack, or is killed halfway, fails under
-# it and under RunSaver, and is not run again.
+# it and under RunSaver, and is not run again; and GoogleTest cases that fail
+# in ways a runner can take for a pass or a skip show as failed under ctest.
 #
 # Every script in tests/e2e/ is one ctest test, run by bash in the build folder
 # with: WENDMERE_BUILD (build folder), WENDMERE_DIST (its dist/ folder),
