@@ -212,6 +212,16 @@ code=0
 [[ $code != 0 ]] || fail "a test program that listed no test passed; ctest printed: $(cat "$out")"
 echo "-- a test program that ends before main: ctest ended with $code"
 
+# A test list that names no test fails too; and under WENDMERE_SKIP_STATUS
+# a program that ends with that status itself is not taken for a skip.
+code=0
+"$WENDMERE_WINE" "$WENDMERE_BUILD/tests/faults/HarnessFaults.exe" --gtest_list_tests \
+    --gtest_filter=NoSuchSuite.* </dev/null >"$out" 2>"$err" || code=$?
+[[ $code != 0 ]] || fail "a test list naming no test ended 0: $(cat "$out" "$err")"
+code=0
+WENDMERE_SKIP_STATUS=77 "$WENDMERE_WINE" "$echo_exit" 77 </dev/null >"$out" 2>"$err" || code=$?
+[[ $code == 1 ]] || fail "a program's own skip status came out as $code, expected 1: $(cat "$err")"
+
 # Scripts that drive windows get the same display and prefix.
 eval "$("$WENDMERE_WINE" --env)"
 [[ -n $DISPLAY && -d $WINEPREFIX ]] || fail "--env gave DISPLAY='$DISPLAY' WINEPREFIX='$WINEPREFIX'"
