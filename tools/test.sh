@@ -49,7 +49,9 @@ echo "== built in $((SECONDS - start)) s"
 # Brings up every Wine desktop ctest hands out (tools/wine.sh --env starts a
 # desktop and returns), all at once, before any test's clock runs: a
 # desktop's first start on a loaded machine can take much of a test's
-# timeout. A desktop that fails here is tried again by its first test.
+# timeout. A desktop that fails here is tried again by its first test. On a
+# fresh machine the first desktop makes the cache's prefix, and every desktop
+# a hard-link copy of it (wine.sh).
 warm_desktops() {
     local dir=$1 count i
     count=$(sed -n 's/^WENDMERE_DESKTOPS:STRING=//p' "$dir/CMakeCache.txt")
@@ -70,7 +72,7 @@ for target in $targets; do
     echo "== $target: tests"
     warm_desktops "$build_root/$target"
     if ! (cd "$build_root/$target" &&
-        ctest -j "$jobs" --output-on-failure --timeout 600 "${extra[@]}" "$@"); then
+        ctest -j "$jobs" --output-on-failure --timeout 600 --no-tests=error "${extra[@]}" "$@"); then
         failed+=("$target")
         status=1
     fi

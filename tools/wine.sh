@@ -17,7 +17,8 @@
 #                       else <repo>/build/cache. A folder nested in another
 #                       cache gets a hard-link copy of that cache's prefix.
 #   CTEST_RESOURCE_GROUP_0_DESKTOPS  set by ctest: the desktop (id:N) the test
-#                       holds; its prefix is <cache>/desktops/N.
+#                       holds; its prefix is <cache>/desktops/N, a hard-link
+#                       copy of <cache>'s own (made first if need be).
 #   DISPLAY             used when set (use one display per cache), unless it
 #                       is the Xvfb of another cache (a shell that ran that
 #                       cache's --env): that one is left to its own cache. When
@@ -27,8 +28,14 @@
 #                       the last program ends (default 120).
 #   WENDMERE_RERUN_LOG  file each rerun (see below) is appended to; default
 #                       wine-reruns.log in PROGRAM's build folder.
+#   WENDMERE_SKIP_STATUS  status (1-255) for a GoogleTest run that ended 0
+#                       with every test it ran skipped and no failure; ctest
+#                       sets it (77) for the test programs' cases. Unset: 0.
 #   WINEDEBUG           default -all; -all,err+module tells why a program
 #                       does not start, +debugstr shows OutputDebugStringA.
+#
+# A GoogleTest program's run is judged by its report and output too (see
+# below): one that ends 0 without its report, or shows a failure, fails.
 #
 # The prefix has no crash dialog (a crash prints a backtrace, exit code 5;
 # one that still ends 0 is reported as 5, see below),
@@ -89,7 +96,9 @@ cache=${cache:-$repo/build/cache}
 # desktops:1): its own prefix (a hard-link copy), wineserver and Xvfb, so
 # that tests running side by side share no display mode, foreground window,
 # keyboard state or screen.
+base_cache=
 if [[ ${CTEST_RESOURCE_GROUP_0_DESKTOPS:-} =~ id:([^,]+) ]]; then
+    base_cache=$cache
     cache=$cache/desktops/${BASH_REMATCH[1]}
 fi
 state=$cache/wine
@@ -219,6 +228,23 @@ REG
     }
     prefix_stamp >"$prefix/.wendmere-stamp"
 }
+
+# A desktop's prefix is a copy of its cache's own, made here first, under
+# that cache's lock: desktops that start at once on a fresh machine then make
+# one prefix (1.3 GB) between them and copy it, not one each.
+make_base_prefix() (
+    cache=$base_cache
+    state=$cache/wine
+    prefix=$state/prefix
+    export WINEPREFIX=$prefix
+    mkdir -p "$state"
+    exec 7>"$state/lock"
+    flock 7
+    if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(prefix_stamp)" ]]; then
+        stop_supervisor
+        make_prefix
+    fi
+)
 
 # Processes other than the supervisor's own that run in this prefix: the
 # programs, and wine.sh calls about to start one. Wine's system processes
@@ -388,6 +414,7 @@ if [[ $mode == stop ]]; then
 fi
 if [[ ! -f $prefix/.wendmere-stamp || $(cat "$prefix/.wendmere-stamp") != "$(prefix_stamp)" ]]; then
     stop_supervisor
+    [[ -z $base_cache ]] || make_base_prefix
     make_prefix
 fi
 supervisor_alive || start_supervisor
@@ -423,59 +450,141 @@ export DISPLAY=$display
 # So a run is made again (twice at most) only when it is proven to have
 # finished its own work: a GoogleTest program has written its report
 # (GTEST_OUTPUT, set here unless the caller set it), which it does after its
-# last test or its test list, and the report names no failed test.
+# last test or its test list, neither its report nor its output shows a
+# failure, and its stderr holds no crash line of Wine's.
 # Otherwise the status stands. Each rerun is
 # named on stderr and appended to <build>/wine-reruns.log (or to
 # WENDMERE_RERUN_LOG), which tools/test.sh counts.
+#
+# The report is also the proof that a GoogleTest program finished at all:
+# one that ends with status 0 without it ended its own process in a test, or
+# before main, and has failed (status 1); so has one whose output or report
+# shows a failure, and a test list naming no test. With WENDMERE_SKIP_STATUS
+# set (ctest sets it for the test programs' cases) a run that ended 0 with
+# every test it ran skipped and no failure ends with that status, which no
+# program's own status can give (one that ends with it is reported as 1).
 marks=$(mktemp -d "${TMPDIR:-/tmp}/wendmere-wine.XXXXXX")
 report=
 if [[ -z ${GTEST_OUTPUT:-} ]]; then
     report=$marks/report.json
     export GTEST_OUTPUT="json:Z:${report//\//\\}"
 fi
+skip_status=${WENDMERE_SKIP_STATUS:-}
+[[ -z $skip_status || $skip_status =~ ^[1-9][0-9]?$|^1[0-9][0-9]$|^2[0-4][0-9]$|^25[0-5]$ ]] ||
+    die "WENDMERE_SKIP_STATUS must be a status from 1 to 255, not '$skip_status'"
+# A GoogleTest program carries its flags' names; only with a report of our
+# own can its end be judged.
+gtest=
+if [[ -n $report ]] && grep -qaF -- '--gtest_list_tests' "$program"; then
+    gtest=1
+fi
+listing=
+for arg in "$@"; do
+    [[ $arg != --gtest_list_tests ]] || listing=1
+done
+
+# What the run's report and output show: failed, skipped (every test that ran
+# was skipped), or passed. GoogleTest writes its JSON one key to a line and
+# escapes every string, so these keys cannot come from a test's message. A
+# failure outside a test (a suite's set-up or tear-down) is in the output
+# alone, as GoogleTest's "[  FAILED  ]" lines.
+run_shows() {
+    if grep -Eq '^ *"(failures|errors)": *([1-9]|\[)' "$report" ||
+        grep -aEq $'^(\e\\[[0-9;]*m)?\\[  FAILED  \\]' "$marks/stdout"; then
+        echo failed
+    elif grep -Eq '^ *"result": "SKIPPED"' "$report" &&
+        ! grep -Eq '^ *"result": "COMPLETED"' "$report"; then
+        echo skipped
+    else
+        echo passed
+    fi
+}
+
 child=
 trap '[[ -n $child ]] && kill -TERM "$child" 2>/dev/null' TERM INT HUP
 trap 'rm -rf "$marks"' EXIT
 for attempt in 1 2 3; do
     [[ -z $report ]] || rm -f "$report"
-    # stderr goes on as it comes and is kept too, for Wine's crash line.
+    # stderr goes on as it comes and is kept too, for Wine's crash line; so
+    # does a GoogleTest program's stdout, for its failure lines.
     : >"$marks/stderr"
+    : >"$marks/stdout"
     exec {errors}> >(tee -a "$marks/stderr" >&2)
-    tee_pid=$!
-    "$loader" "$program" "$@" <&0 2>&"$errors" &
+    tees=("$!")
+    if [[ -n $gtest ]]; then
+        exec {output}> >(tee -a "$marks/stdout")
+        tees+=("$!")
+    else
+        exec {output}>&1
+    fi
+    "$loader" "$program" "$@" <&0 >&"$output" 2>&"$errors" &
     child=$!
-    exec {errors}>&- # tee ends once the program's copies are closed too
+    exec {errors}>&- {output}>&- # a tee ends once the program's copies are closed too
     while :; do
         status=0
         wait "$child" || status=$? # (set -e would end the script here)
         kill -0 "$child" 2>/dev/null || break
     done
-    # The program's stderr is passed on whole before anything of ours (at
+    # The program's output is passed on whole before anything of ours (at
     # most a second: a process the program started may hold it longer).
     for ((i = 0; i < 20; i++)); do
-        kill -0 "$tee_pid" 2>/dev/null || break
+        alive=
+        for pid in "${tees[@]}"; do
+            ! kill -0 "$pid" 2>/dev/null || alive=1
+        done
+        [[ -n $alive ]] || break
         sleep 0.05
     done
     # Wine prints "wine: Unhandled <exception>" as a program crashes, then
     # starts its debugger, which ends the program with the exception's low
     # byte (5 for an access violation). Under load about one crash in a
-    # hundred ends with status 0 instead: the line stands against it.
-    if ((status == 0)) && grep -q '^wine: Unhandled ' "$marks/stderr"; then
-        echo "wine.sh: $program crashed (Wine's unhandled-exception line) but ended with" \
-            "status 0; reporting 5" >&2
-        status=5
+    # hundred ends with status 0 instead, and one whose other thread breaks
+    # its stack ends by SIGSEGV: the line stands against any status.
+    crashed=
+    grep -q '^wine: Unhandled ' "$marks/stderr" && crashed=1
+    shows=
+    [[ -z $gtest || ! -s $report ]] || shows=$(run_shows)
+    if ((status == 0)); then
+        if [[ -n $crashed ]]; then
+            echo "wine.sh: $program crashed (Wine's unhandled-exception line) but ended with" \
+                "status 0; reporting 5" >&2
+            status=5
+        elif [[ -n $gtest && ! -s $report ]]; then
+            echo "wine.sh: $program ended with status 0 before GoogleTest wrote its report" \
+                "(it ended its own process, in a test or before main); reporting 1" >&2
+            status=1
+        elif [[ $shows == failed ]]; then
+            echo "wine.sh: $program ended with status 0, but its output or report shows a" \
+                "failure; reporting 1" >&2
+            status=1
+        elif [[ -n $gtest && -n $listing ]] && ! grep -Eq '^ *"line": ' "$report"; then
+            echo "wine.sh: $program lists no test; reporting 1" >&2
+            status=1
+        elif [[ -n $skip_status && $shows == skipped ]]; then
+            status=$skip_status
+        fi
+        break
+    fi
+    if [[ $status == "$skip_status" ]]; then
+        echo "wine.sh: $program ended with $status, the status that marks a skip; reporting 1" >&2
+        status=1
         break
     fi
     ((status == 139 || status == 137)) || break
+    if [[ -n $crashed ]]; then
+        echo "wine.sh: $program crashed (Wine's unhandled-exception line) and ended by signal" \
+            "$((status - 128)); not run again" >&2
+        break
+    fi
     if [[ -z $report || ! -s $report ]]; then
         echo "wine.sh: $program ended by signal $((status - 128)) with no sign that it had" \
             "finished its work (no GoogleTest report); not run again" >&2
         break
     fi
-    # A run whose report names a failed test has failed, whatever a second
-    # run would do.
-    if grep -Eq '"(failures|errors)": *[1-9]' "$report"; then
-        echo "wine.sh: $program ended by signal $((status - 128)) after a failed test; not run again" >&2
+    # A run whose report or output shows a failure has failed, whatever a
+    # second run would do.
+    if [[ $shows == failed ]] || grep -Eq '"(failures|errors)": *[1-9]' "$report"; then
+        echo "wine.sh: $program ended by signal $((status - 128)) after a failure; not run again" >&2
         break
     fi
     ((attempt < 3)) || break
@@ -488,5 +597,5 @@ for attempt in 1 2 3; do
     [[ -z $log ]] || echo "$(date -u +%FT%TZ) $line" >>"$log"
 done
 # A program that fails before it prints anything leaves only this line to go by.
-((status == 0)) || echo "wine.sh: $program ended with status $status" >&2
+[[ $status == 0 || $status == "$skip_status" ]] || echo "wine.sh: $program ended with status $status" >&2
 exit "$status"

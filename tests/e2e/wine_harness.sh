@@ -2,7 +2,8 @@
 # The Wine runner forwards a program's arguments, stdout and stderr unchanged
 # and returns its exit code, also for several programs started at once; a
 # program that crashes with a broken stack, or is killed halfway, fails under
-# it and under RunSaver, and is not run again.
+# it and under RunSaver, and is not run again; and GoogleTest cases that fail
+# in ways a runner can take for a pass or a skip show as failed under ctest.
 #
 # Every script in tests/e2e/ is one ctest test, run by bash in the build folder
 # with: WENDMERE_BUILD (build folder), WENDMERE_DIST (its dist/ folder),
@@ -163,6 +164,63 @@ code=0
 "$WENDMERE_WINE" "$WENDMERE_TOOLS/UnhandledButZero.exe" </dev/null >"$out" 2>"$err" || code=$?
 [[ $code == 5 ]] || fail "a crash that ended with status 0 reported $code, expected 5: $(cat "$err")"
 grep -q "wine: Unhandled page fault" "$err" || fail "Wine's crash line was not forwarded: $(cat "$err")"
+
+# GoogleTest cases that fail in ways a runner can mistake for a pass or a
+# skip (tests/faults), registered as every test program's cases are and run
+# by ctest in their own folder: each shows as failed, and is not run again
+# ("ran before" marks a second run), while a real skip shows as skipped and
+# a pass as passed. A case a second run would pass keeps its mark in $marks.
+faults=$WENDMERE_BUILD/tests/faults/ctest
+WENDMERE_FAULT_MARKS=$(windows_path "$marks")
+export WENDMERE_FAULT_MARKS
+code=0
+(cd "$faults/HarnessFaults" && ctest --output-on-failure --timeout 120) >"$out" 2>&1 || code=$?
+declare -A outcome
+while read -r name result; do
+    outcome[$name]=$result
+done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) [. ]*(\*\*\*)?([A-Za-z]+).*/\1 \3/p' "$out")
+wrong=()
+# case, the outcome ctest must show
+while read -r name expected; do
+    got=${outcome[HarnessFaults.$name]:-none}
+    echo "-- $name: $got"
+    [[ $got == "$expected" ]] || wrong+=("$name showed as $got, expected $expected")
+done <<'CASES'
+SetUpFails.First Failed
+SetUpFails.Second Failed
+SkipThenCrash.NullWriteAtExit Failed
+SkipThenCrash.BrokenStackAtExit Failed
+Messages.FailureNamesASkip Failed
+Ways/EndsItself.WithStatusZero/0 Failed
+Ways/EndsItself.WithStatusZero/1 Failed
+Ways/EndsItself.WithStatusZero/2 Failed
+Ways/EndsItself.WithStatusZero/3 Failed
+TearDownFails.CasePasses Failed
+EnvironmentFails.CasePasses Failed
+CrashLineThenSignal.AtExit Failed
+RealSkip.Skips Skipped
+Passes.Passes Passed
+CASES
+((${#wrong[@]} == 0)) || fail "$(printf '%s; ' "${wrong[@]}")ctest printed: $(cat "$out")"
+! grep -q "ran before" "$out" || fail "a failed case was run again; ctest printed: $(cat "$out")"
+[[ $code != 0 ]] || fail "ctest ended 0 with failed cases"
+
+# A test program that ends with status 0 before main lists no test: its
+# run fails, rather than passing with none.
+code=0
+(cd "$faults/ExitBeforeMain" && ctest --output-on-failure --timeout 120) >"$out" 2>&1 || code=$?
+[[ $code != 0 ]] || fail "a test program that listed no test passed; ctest printed: $(cat "$out")"
+echo "-- a test program that ends before main: ctest ended with $code"
+
+# A test list that names no test fails too; and under WENDMERE_SKIP_STATUS
+# a program that ends with that status itself is not taken for a skip.
+code=0
+"$WENDMERE_WINE" "$WENDMERE_BUILD/tests/faults/HarnessFaults.exe" --gtest_list_tests \
+    --gtest_filter=NoSuchSuite.* </dev/null >"$out" 2>"$err" || code=$?
+[[ $code != 0 ]] || fail "a test list naming no test ended 0: $(cat "$out" "$err")"
+code=0
+WENDMERE_SKIP_STATUS=77 "$WENDMERE_WINE" "$echo_exit" 77 </dev/null >"$out" 2>"$err" || code=$?
+[[ $code == 1 ]] || fail "a program's own skip status came out as $code, expected 1: $(cat "$err")"
 
 # Scripts that drive windows get the same display and prefix.
 eval "$("$WENDMERE_WINE" --env)"

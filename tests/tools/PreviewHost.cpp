@@ -12,7 +12,10 @@
 //
 // Prints key=value lines; exits 0 when the preview filled the client area
 // under the title "my preview", the logo is 152 x 112 at 24 bits, and the saver ended with 0 once
-// the host window was gone.
+// the host window was gone, by asking to end (WatchedProcess.h: a saver that
+// Wine ended by a signal reads as a clean end from its exit code alone).
+#include "WatchedProcess.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -74,11 +77,8 @@ int main(int argc, char **argv) {
     char commandLine[512];
     snprintf(commandLine, sizeof(commandLine), "\"%s\" /p %lu", saver,
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(host)));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(saver, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    WatchedProcess process("PreviewHost");
+    if (!process.Start(saver, commandLine)) {
         printf("started=0\n");
         return 1;
     }
@@ -114,18 +114,16 @@ int main(int argc, char **argv) {
     DWORD waited = WAIT_TIMEOUT;
     for (DWORD start = GetTickCount(); waited == WAIT_TIMEOUT && GetTickCount() - start < 15000;) {
         PumpFor(0);
-        waited = WaitForSingleObject(process.hProcess, 50);
+        waited = WaitForSingleObject(process.Ended(), 50);
     }
-    DWORD exitCode = STILL_ACTIVE;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    int exitCode = -1;
     if (waited == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 99);
+        TerminateProcess(process.Process(), 99);
         printf("saver_ended=0\n");
     } else {
-        printf("saver_ended=1\nsaver_exit=%lu\n", static_cast<unsigned long>(exitCode));
+        exitCode = process.Result();
+        printf("saver_ended=1\nsaver_exit=%d\n", exitCode);
     }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     bool ok = fills && titled && logoInfo.bmWidth == 152 && logoInfo.bmHeight == 112 &&
               logoInfo.bmBitsPixel == 24 && waited != WAIT_TIMEOUT && exitCode == 0;
     printf("result=%s\n", ok ? "ok" : "fail");
