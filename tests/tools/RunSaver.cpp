@@ -51,14 +51,18 @@ void PrintDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO &info) {
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (argc < 2) {
+int main() {
+    // The wide command line: a program in a folder named outside the ANSI
+    // code page is started by its own name.
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc < 2) {
         fprintf(stderr, "usage: RunSaver PROGRAM [ARGS...]\n");
         return 2;
     }
-    std::string commandLine = std::string("\"") + argv[1] + "\"";
+    std::wstring commandLine = std::wstring(L"\"") + argv[1] + L"\"";
     for (int i = 2; i < argc; i++) {
-        commandLine += std::string(" ") + argv[i];
+        commandLine += std::wstring(L" ") + argv[i];
     }
     // ntdll sits at the same address in every process of a session.
     void *exitEntry = reinterpret_cast<void *>(
@@ -69,12 +73,12 @@ int main(int argc, char **argv) {
     }
     BYTE original = *static_cast<BYTE *>(exitEntry);
 
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(argv[1], &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
+    if (!CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS,
                         nullptr, nullptr, &startup, &process)) {
-        fprintf(stderr, "RunSaver: cannot start %s (%lu)\n", argv[1],
+        fprintf(stderr, "RunSaver: cannot start %ls (%lu)\n", argv[1],
                 static_cast<unsigned long>(GetLastError()));
         return kCannotStart;
     }
@@ -86,7 +90,7 @@ int main(int argc, char **argv) {
     for (;;) {
         DEBUG_EVENT event;
         if (!WaitForDebugEvent(&event, INFINITE)) {
-            fprintf(stderr, "RunSaver: lost %s (%lu)\n", argv[1],
+            fprintf(stderr, "RunSaver: lost %ls (%lu)\n", argv[1],
                     static_cast<unsigned long>(GetLastError()));
             TerminateProcess(process.hProcess, kEndedUnasked);
             return kEndedUnasked;
@@ -98,7 +102,7 @@ int main(int argc, char **argv) {
                 CloseHandle(event.u.CreateProcessInfo.hFile);
             armed = WriteByte(process.hProcess, exitEntry, 0xCC);
             if (!armed) {
-                fprintf(stderr, "RunSaver: cannot watch %s for its end (%lu)\n", argv[1],
+                fprintf(stderr, "RunSaver: cannot watch %ls for its end (%lu)\n", argv[1],
                         static_cast<unsigned long>(GetLastError()));
                 TerminateProcess(process.hProcess, kCannotStart);
             }
@@ -158,14 +162,14 @@ int main(int argc, char **argv) {
     CloseHandle(process.hProcess);
 
     if (exception != 0) {
-        fprintf(stderr, "RunSaver: %s ended by exception 0x%08lx\n", argv[1],
+        fprintf(stderr, "RunSaver: %ls ended by exception 0x%08lx\n", argv[1],
                 static_cast<unsigned long>(exception));
         // Exit statuses keep 8 bits: never let an exception end read as 0.
         return (exception & 0xff) != 0 ? static_cast<int>(exception) : kEndedUnasked;
     }
     if (!askedToEnd) {
         fprintf(stderr,
-                "RunSaver: %s ended without asking to (killed, or ended by Wine; exit code "
+                "RunSaver: %ls ended without asking to (killed, or ended by Wine; exit code "
                 "%lu)\n",
                 argv[1], static_cast<unsigned long>(code));
         return kEndedUnasked;
