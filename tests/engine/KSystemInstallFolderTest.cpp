@@ -145,6 +145,7 @@ public:
         for (const std::wstring &part : parts)
             folders.push_back(folders.back() + L"\\" + part);
         install = folders.back();
+        RemoveTree(folders.front()); // left by a run that was stopped
         for (const std::wstring &folder : folders) {
             made &= CreateDirectoryW(Extended(folder).c_str(), nullptr) &&
                     CreateDirectoryW(Extended(folder + L"\\data").c_str(), nullptr) &&
@@ -324,19 +325,26 @@ const ChoiceCase kChoiceCases[] = {
      kAppFolderCurrentDirectory},
 };
 
-class FolderChoiceTest : public testing::TestWithParam<ChoiceCase> {
-protected:
-    void SetUp() override { GetCurrentDirectoryW(MAX_PATH, previous); }
-    void TearDown() override {
+// Puts the current directory back (before the tree in it is removed: a
+// folder in use cannot be) and the program's own folder.
+class RestorePaths {
+public:
+    RestorePaths() { GetCurrentDirectoryW(MAX_PATH, previous); }
+    ~RestorePaths() {
         SetCurrentDirectoryW(previous);
         KSystem::InitPaths();
     }
+
+private:
     wchar_t previous[MAX_PATH];
 };
+
+class FolderChoiceTest : public testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(FolderChoiceTest, TakesAFormThatReachesTheFolderOrNone) {
     const ChoiceCase &c = GetParam();
     InstallTree tree(c.name, c.parts.empty() ? PartsUpTo(c.name, c.folderLength) : c.parts);
+    RestorePaths restore;
     ASSERT_TRUE(tree.made);
     if (c.folderLength) {
         ASSERT_EQ(tree.install.size(), c.folderLength);
