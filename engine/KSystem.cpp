@@ -1,11 +1,13 @@
 // Program folder, absolute data paths, message box and directory walk over
-// the Win32 API.
+// the Win32 API. The folder is found with the wide calls and handed to the
+// rest of the program in a form the 8-bit calls reach whole.
 #include "KSystem.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "KClock.h"
 
@@ -15,32 +17,96 @@ char g_appPath[K_MAX_PATH];
 
 namespace {
 
+// The longest path Windows names, terminating zero included.
+const int kWidePathSize = 32768;
+// The longest folder, in bytes, that leaves room for every data name.
+const int kFolderBytes = K_MAX_PATH - 1 - K_APP_NAME_ROOM;
+
+// The form g_appDirectory holds; -1 until first filled.
+int g_appFolderForm = -1;
+
+wchar_t g_modulePath[kWidePathSize];
+wchar_t g_folderPath[kWidePathSize];
+wchar_t g_shortPath[kWidePathSize];
+
+// Puts the wide name into g_appDirectory when the 8-bit calls, which turn
+// it back with the same code page, reach the very same name, and it leaves
+// the room of every data name.
+bool SetAnsiFolder(const wchar_t *folder, int length) {
+    g_appDirectory[0] = 0;
+    if (length <= 0 || length > kFolderBytes)
+        return false;
+    int bytes = WideCharToMultiByte(CP_ACP, 0, folder, length, g_appDirectory, kFolderBytes,
+                                    nullptr, nullptr);
+    wchar_t back[K_MAX_PATH];
+    bool same = bytes > 0 &&
+                MultiByteToWideChar(CP_ACP, 0, g_appDirectory, bytes, back, K_MAX_PATH) == length &&
+                wmemcmp(back, folder, length) == 0;
+    g_appDirectory[same ? bytes : 0] = 0;
+    return same;
+}
+
+bool ShortPathName(const wchar_t *path, wchar_t *shortPath, int size) {
+    DWORD length = GetShortPathNameW(path, shortPath, (DWORD)size);
+    return length > 0 && length < (DWORD)size;
+}
+
 void FillAppDirectory() {
-    DWORD length = GetModuleFileNameA(nullptr, g_appDirectory, K_MAX_PATH);
-    // A name that fills the buffer may come back without its terminating
-    // zero (older systems); a failure leaves nothing usable.
-    if (length >= (DWORD)K_MAX_PATH)
-        length = K_MAX_PATH - 1;
-    g_appDirectory[length] = 0;
-    // The first byte is never taken as the cut, so "\name" keeps its root.
-    for (int i = (int)length - 1; i >= 1; --i) {
-        if (g_appDirectory[i] == '\\') {
-            g_appDirectory[i] = 0;
-            break;
-        }
+    DWORD length = GetModuleFileNameW(nullptr, g_modulePath, kWidePathSize);
+    // A name that fills the buffer is cut, and a cut name is never used.
+    if (length == 0 || length >= (DWORD)kWidePathSize) {
+        g_appDirectory[0] = 0;
+        g_appFolderForm = kAppFolderUnusable;
+    } else {
+        KSystem::FillAppDirectoryFrom(g_modulePath, ShortPathName);
     }
     KClock::Init();
 }
 
+void FillWhenEmpty() {
+    if (g_appDirectory[0] == 0 && g_appFolderForm != kAppFolderUnusable)
+        FillAppDirectory();
+}
+
 } // namespace
+
+int KSystem::FillAppDirectoryFrom(const wchar_t *modulePath, KShortPathFunction shortPath) {
+    int length = (int)wcsnlen(modulePath, kWidePathSize - 1);
+    // The first character is never taken as the cut, so "\name" keeps its
+    // root; a name without a backslash stays whole.
+    int folderLength = length;
+    for (int i = length - 1; i >= 1; --i) {
+        if (modulePath[i] == L'\\') {
+            folderLength = i;
+            break;
+        }
+    }
+    wmemcpy(g_folderPath, modulePath, folderLength);
+    g_folderPath[folderLength] = 0;
+
+    if (SetAnsiFolder(g_folderPath, folderLength)) {
+        g_appFolderForm = kAppFolderAsNamed;
+    } else if (shortPath && shortPath(g_folderPath, g_shortPath, kWidePathSize) &&
+               SetAnsiFolder(g_shortPath, (int)wcsnlen(g_shortPath, kWidePathSize))) {
+        g_appFolderForm = kAppFolderShortName;
+    } else if (folderLength <= kFolderBytes && SetCurrentDirectoryW(g_folderPath)) {
+        // Relative names reach the folder through the wide call; nothing in
+        // the program changes the current directory afterwards.
+        strcpy(g_appDirectory, ".");
+        g_appFolderForm = kAppFolderCurrentDirectory;
+    } else {
+        g_appDirectory[0] = 0;
+        g_appFolderForm = kAppFolderUnusable;
+    }
+    return g_appFolderForm;
+}
 
 void KSystem::InitPaths() {
     FillAppDirectory();
 }
 
 const char *KSystem::GetAppDirectory() {
-    if (g_appDirectory[0] == 0)
-        FillAppDirectory();
+    FillWhenEmpty();
     memcpy(g_appDirectoryCopy, g_appDirectory, sizeof(g_appDirectoryCopy));
     g_appDirectoryCopy[K_MAX_PATH - 1] = 0;
     return g_appDirectoryCopy;
@@ -48,8 +114,7 @@ const char *KSystem::GetAppDirectory() {
 
 char *KSystem::MakeAppPath(const char *path) {
     memset(g_appPath, 0, sizeof(g_appPath));
-    if (g_appDirectory[0] == 0)
-        FillAppDirectory();
+    FillWhenEmpty();
 
     if (path[0] == '\\' || path[0] == ':' || path[0] == '/')
         ++path;
@@ -58,6 +123,8 @@ char *KSystem::MakeAppPath(const char *path) {
     int written;
     if (path[0] != 0 && path[1] == ':')
         written = snprintf(g_appPath, sizeof(g_appPath), "%s", path);
+    else if (g_appFolderForm == kAppFolderUnusable)
+        return g_appPath; // the folder has no name that reaches it
     else
         written = snprintf(g_appPath, sizeof(g_appPath), "%s\\%s", g_appDirectory, path);
     (void)written; // a longer result is cut to the buffer on purpose

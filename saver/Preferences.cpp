@@ -38,6 +38,6 @@ void LoadPreferences() {
     ReadRendererChoice(KSystem::MakeAppPath(kPreferencesFile), &g_rendererChoice);
 }
 
-void SavePreferences() {
-    WriteRendererChoice(KSystem::MakeAppPath(kPreferencesFile), g_rendererChoice);
+bool SavePreferences() {
+    return WriteRendererChoice(KSystem::MakeAppPath(kPreferencesFile), g_rendererChoice);
 }

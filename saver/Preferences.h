@@ -18,6 +18,7 @@ bool WriteRendererChoice(const char *path, int32_t choice);
 // Reads g_rendererChoice from "preferences.raw" beside the program.
 void LoadPreferences();
 
-// Writes g_rendererChoice to "preferences.raw" beside the program; a file
-// that cannot be written is silently not written.
-void SavePreferences();
+// Writes g_rendererChoice to "preferences.raw" beside the program; false
+// when the file cannot be written (a read-only folder, a folder of that
+// name, a folder that has no usable name).
+bool SavePreferences();

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "Preferences.h"
 #include "ResourceIds.h"
 
@@ -10,6 +12,8 @@ const char kSettingsSiteUrl[] = "http://www.ambergate.example";
 
 const char kRendererNameD3D[] = "Direct 3D (More compatible)";
 const char kRendererNameGL[] = "OpenGL (Faster and smoother)";
+
+const char kSettingsCaption[] = "Wendmere screensaver";
 
 namespace {
 
@@ -24,7 +28,30 @@ void PlaceDialog(HWND dialog) {
                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height - 80, FALSE);
 }
 
+// Stores the choice and closes the dialog with result. When the file cannot
+// be written the user is told, over the dialog, and chooses: Retry keeps the
+// dialog open to try again, Cancel closes it without storing anything.
+void SaveAndClose(HWND dialog, INT_PTR result) {
+    if (SavePreferences()) {
+        EndDialog(dialog, result);
+        return;
+    }
+    char text[512];
+    FormatSaveFailure(g_rendererChoice, text, sizeof(text));
+    if (MessageBoxA(dialog, text, kSettingsCaption, MB_RETRYCANCEL | MB_ICONWARNING) == IDCANCEL)
+        EndDialog(dialog, 0);
+}
+
 } // namespace
+
+void FormatSaveFailure(int32_t choice, char *text, size_t size) {
+    const char *name = choice == 0 ? kRendererNameD3D : choice == 1 ? kRendererNameGL : nullptr;
+    snprintf(text, size,
+             "The renderer%s%s%s could not be saved: preferences.raw cannot be written in the "
+             "screensaver's folder.\n\nRetry to go back to the settings and press OK again, or "
+             "Cancel to close them without saving.",
+             name ? " \"" : "", name ? name : "", name ? "\"" : "");
+}
 
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
@@ -41,10 +68,10 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         case IDC_SETTINGS_OK:
             g_rendererChoice = static_cast<int32_t>(
                 SendMessageA(GetDlgItem(dialog, IDC_RENDERER_COMBO), CB_GETCURSEL, 0, 0));
-            EndDialog(dialog, 1);
+            SaveAndClose(dialog, 1);
             break;
         case IDC_SETTINGS_CLOSE:
-            EndDialog(dialog, 0);
+            SaveAndClose(dialog, 0);
             break;
         case IDC_WEB_SITE:
             OpenWebSite();
@@ -61,8 +88,9 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 bool RunSettingsDialog() {
     LoadPreferences();
+    // The dialog stores the choice itself before it closes, so that a file
+    // that cannot be written is told while the dialog is still there.
     DialogBoxParamA(GetModuleHandleA(nullptr), "DIALOGINTRO", nullptr, SettingsDialogProc, 0);
-    SavePreferences();
     return true;
 }
 

@@ -19,7 +19,7 @@ fail() {
 }
 note() { echo "-- $*"; }
 
-: "${WENDMERE_DIST:?}" "${WENDMERE_WINE:?}" "${WENDMERE_TOOLS:?}" "${WENDMERE_CACHE:?}"
+: "${WENDMERE_PROGRAM:?}" "${WENDMERE_FONT:?}" "${WENDMERE_WINE:?}" "${WENDMERE_TOOLS:?}" "${WENDMERE_CACHE:?}"
 
 e2e_name=$(basename "$0" .sh)
 export WENDMERE_CACHE=$WENDMERE_CACHE/e2e/$e2e_name
@@ -64,12 +64,14 @@ declare -A pic_size pic_rgb
 pic_size=([red]=400x300 [green]=300x200 [blue]=500x360 [white]=200x150 [teal]=2400x1800)
 pic_rgb=([red]="220 40 40" [green]="40 200 60" [blue]="40 60 220" [white]="235 235 235" [teal]="30 110 120")
 
-# make_dist DIR: a copy of the dist folder with an empty data/images.
+# make_dist DIR: the program and font the build lays out in dist, with an
+# empty data/images. The build's own copies: the dist folder is the user's
+# to change, so its font or pictures may not be the shipped ones.
 make_dist() {
     local dir=$1
     mkdir -p "$dir/data/images"
-    cp "$WENDMERE_DIST/wendmere.scr" "$dir/"
-    cp "$WENDMERE_DIST/data/myriad.ttf" "$dir/data/"
+    cp "$WENDMERE_PROGRAM" "$dir/wendmere.scr"
+    cp "$WENDMERE_FONT" "$dir/data/myriad.ttf"
 }
 
 # add_picture DIR NUMBER COLOUR: data/images/NUMBER.jpg, a solid picture.

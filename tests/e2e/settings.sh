@@ -69,6 +69,46 @@ run_dialog 1 1 01000000
 run_dialog 5 -1 ffffffff
 run_dialog 0 0 01000000 1
 
+# unwritable ANSWER: preferences.raw is a folder, so no file of that name
+# can be made; OpenGL and OK tell so over the dialog, which is answered with
+# ANSWER (retry: back to the dialog, then OK again with the file writable;
+# cancel: closed, nothing stored).
+unwritable() {
+    note "preferences.raw cannot be written: $1"
+    rm -f "$dir/preferences.raw"
+    mkdir "$dir/preferences.raw"
+    start_saver "$dir" "$scratch/dialog.log" /c
+    local run=$saver_pid
+    probe dialog "$scr" 20000 >"$scratch/dialog.txt" || fail "no settings dialog within 20 s"
+    probe select 1
+    xdotool mousemove $(probe where 102) click 1
+    probe message 10000 >"$scratch/message.txt" ||
+        fail "OK said nothing of the file it could not write (the saver is $(running "$run" && echo running || echo gone))"
+    expect caption "Wendmere screensaver" "$scratch/message.txt"
+    [[ $(value text "$scratch/message.txt") == *"OpenGL (Faster and smoother)"*"could not be saved"* ]] ||
+        fail "the message says '$(value text "$scratch/message.txt")'"
+    if [[ $1 == retry ]]; then
+        probe answer 4
+        stays_alive "$run" "Retry closed the dialog"
+        probe dialog "$scr" 5000 >"$scratch/dialog.txt" || fail "the dialog is gone after Retry"
+        expect selection 1 "$scratch/dialog.txt"
+        rmdir "$dir/preferences.raw"
+        xdotool mousemove $(probe where 102) click 1
+        wait_exit "$run" 15
+        [[ $(od -An -tx1 "$dir/preferences.raw" | tr -d ' \n') == 01000000 ]] ||
+            fail "preferences.raw holds $(od -An -tx1 "$dir/preferences.raw")"
+    else
+        probe answer 2
+        wait_exit "$run" 15
+        [[ -d $dir/preferences.raw ]] || fail "Cancel stored something"
+        rmdir "$dir/preferences.raw"
+    fi
+    [[ $exit_code == 0 ]] || fail "the dialog road ended with $exit_code"
+}
+
+unwritable retry
+unwritable cancel
+
 note "layout, Escape, the web-address button"
 set_renderer "$dir" 0
 start_saver "$dir" "$scratch/dialog.log" /c

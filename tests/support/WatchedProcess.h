@@ -34,8 +34,9 @@ public:
     WatchedProcess &operator=(const WatchedProcess &) = delete;
 
     // Starts PROGRAM with COMMAND_LINE (which names the program first); false,
-    // with Result() kCannotStart, when it cannot be started and watched.
-    bool Start(const std::string &program, const std::string &commandLine) {
+    // with Result() kCannotStart, when it cannot be started and watched. Wide,
+    // so that a program in a folder named outside the ANSI code page starts.
+    bool Start(const std::wstring &program, const std::wstring &commandLine) {
         program_ = program;
         commandLine_ = commandLine;
         started_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -43,7 +44,7 @@ public:
             return false;
         thread_ = CreateThread(nullptr, 0, &WatchedProcess::Watch, this, 0, nullptr);
         if (thread_ == nullptr) {
-            std::fprintf(stderr, "%s: no thread to watch %s\n", who_, program_.c_str());
+            std::fprintf(stderr, "%s: no thread to watch %ls\n", who_, program_.c_str());
             return false;
         }
         HANDLE both[] = {started_, thread_};
@@ -93,7 +94,7 @@ private:
     // On the watching thread: the debugger must be the thread that started
     // the program.
     void Run() {
-        const char *name = program_.c_str();
+        const wchar_t *name = program_.c_str();
         // ntdll sits at the same address in every process of a session.
         void *exitEntry = reinterpret_cast<void *>(
             GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlExitUserProcess"));
@@ -103,12 +104,12 @@ private:
             return;
         }
         const BYTE original = *static_cast<BYTE *>(exitEntry);
-        STARTUPINFOA startup = {};
+        STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(program_.c_str(), &commandLine_[0], nullptr, nullptr, FALSE,
+        if (!CreateProcessW(program_.c_str(), &commandLine_[0], nullptr, nullptr, FALSE,
                             DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup, &process)) {
-            std::fprintf(stderr, "%s: cannot start %s (%lu)\n", who_, name,
+            std::fprintf(stderr, "%s: cannot start %ls (%lu)\n", who_, name,
                          static_cast<unsigned long>(GetLastError()));
             SetEvent(started_);
             return;
@@ -124,7 +125,7 @@ private:
         for (;;) {
             DEBUG_EVENT event;
             if (!WaitForDebugEvent(&event, INFINITE)) {
-                std::fprintf(stderr, "%s: lost %s (%lu)\n", who_, name,
+                std::fprintf(stderr, "%s: lost %ls (%lu)\n", who_, name,
                              static_cast<unsigned long>(GetLastError()));
                 TerminateProcess(process_, kEndedUnasked);
                 result_ = kEndedUnasked;
@@ -137,7 +138,7 @@ private:
                     CloseHandle(event.u.CreateProcessInfo.hFile);
                 armed = WriteByte(process_, exitEntry, 0xCC);
                 if (!armed) {
-                    std::fprintf(stderr, "%s: cannot watch %s for its end (%lu)\n", who_, name,
+                    std::fprintf(stderr, "%s: cannot watch %ls for its end (%lu)\n", who_, name,
                                  static_cast<unsigned long>(GetLastError()));
                     TerminateProcess(process_, kCannotStart);
                 }
@@ -194,13 +195,13 @@ private:
                 break;
         }
         if (exception != 0) {
-            std::fprintf(stderr, "%s: %s ended by exception 0x%08lx\n", who_, name,
+            std::fprintf(stderr, "%s: %ls ended by exception 0x%08lx\n", who_, name,
                          static_cast<unsigned long>(exception));
             // Exit statuses keep 8 bits: never let an exception end read as 0.
             result_ = (exception & 0xff) != 0 ? static_cast<int>(exception) : kEndedUnasked;
         } else if (!askedToEnd) {
             std::fprintf(stderr,
-                         "%s: %s ended without asking to (killed, or ended by Wine; exit code "
+                         "%s: %ls ended without asking to (killed, or ended by Wine; exit code "
                          "%lu)\n",
                          who_, name, static_cast<unsigned long>(code));
             result_ = kEndedUnasked;
@@ -210,8 +211,8 @@ private:
     }
 
     const char *who_;
-    std::string program_;
-    std::string commandLine_;
+    std::wstring program_;
+    std::wstring commandLine_;
     HANDLE started_ = nullptr;
     HANDLE thread_ = nullptr;
     HANDLE process_ = nullptr;

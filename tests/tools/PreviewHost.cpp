@@ -16,6 +16,8 @@
 // Wine ended by a signal reads as a clean end from its exit code alone).
 #include "WatchedProcess.h"
 
+#include <string>
+
 #include <windows.h>
 
 #include <cstdint>
@@ -42,6 +44,17 @@ void PumpFor(DWORD milliseconds) {
 }
 
 } // namespace
+
+// The ANSI arguments as the wide strings WatchedProcess starts programs by.
+static std::wstring Widen(const char *text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    wide.resize(length - 1);
+    return wide;
+}
 
 int main(int argc, char **argv) {
     if (argc < 4) {
@@ -78,7 +91,7 @@ int main(int argc, char **argv) {
     snprintf(commandLine, sizeof(commandLine), "\"%s\" /p %lu", saver,
              static_cast<unsigned long>(reinterpret_cast<uintptr_t>(host)));
     WatchedProcess process("PreviewHost");
-    if (!process.Start(saver, commandLine)) {
+    if (!process.Start(Widen(saver), Widen(commandLine))) {
         printf("started=0\n");
         return 1;
     }

@@ -14,14 +14,18 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char **argv) {
-    if (argc < 2) {
+int main() {
+    // The wide command line: a program in a folder named outside the ANSI
+    // code page is started by its own name.
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc < 2) {
         fprintf(stderr, "usage: RunSaver PROGRAM [ARGS...]\n");
         return 2;
     }
-    std::string commandLine = std::string("\"") + argv[1] + "\"";
+    std::wstring commandLine = std::wstring(L"\"") + argv[1] + L"\"";
     for (int i = 2; i < argc; i++) {
-        commandLine += std::string(" ") + argv[i];
+        commandLine += std::wstring(L" ") + argv[i];
     }
     WatchedProcess program("RunSaver");
     if (!program.Start(argv[1], commandLine))

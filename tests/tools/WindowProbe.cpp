@@ -8,6 +8,10 @@
 //   WindowProbe select N                     selects entry N of its renderer box
 //   WindowProbe click ID                     clicks its button ID
 //   WindowProbe where ID                     prints the screen centre of control ID
+//   WindowProbe message MS                   waits for a message box over the
+//                                            settings dialog; prints its caption
+//                                            and text as key=value lines
+//   WindowProbe answer ID                    clicks that message box's button ID
 //   WindowProbe template SAVER               prints the "DIALOGINTRO" template as
 //                                            stored in SAVER's resources
 //   WindowProbe desktop                      prints the desktop window's handle, a
@@ -55,8 +59,52 @@ HWND WaitFor(const char *className, const char *title, DWORD milliseconds, bool 
     }
 }
 
+// The settings dialog: of the windows with its caption (its own message box
+// has the same one) the one with the renderer box.
 HWND Dialog() {
-    return FindWindowA(MAKEINTATOM(32770), kDialogTitle);
+    for (HWND window = FindWindowExA(nullptr, nullptr, MAKEINTATOM(32770), kDialogTitle); window;
+         window = FindWindowExA(nullptr, window, MAKEINTATOM(32770), kDialogTitle)) {
+        if (GetDlgItem(window, 137))
+            return window;
+    }
+    return nullptr;
+}
+
+// A visible message box owned by the settings dialog, or null.
+HWND MessageBoxOver(HWND dialog) {
+    for (HWND window = FindWindowExA(nullptr, nullptr, MAKEINTATOM(32770), nullptr); window;
+         window = FindWindowExA(nullptr, window, MAKEINTATOM(32770), nullptr)) {
+        if (GetWindow(window, GW_OWNER) == dialog && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+// Across processes only the wide form of a text comes back whole.
+void PrintText(const char *key, HWND window) {
+    wchar_t wide[1024] = L"";
+    char text[2048] = "";
+    GetWindowTextW(window, wide, 1024);
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+    for (char *c = text; *c; ++c)
+        if (*c == '\n' || *c == '\r')
+            *c = ' ';
+    printf("%s=%s\n", key, text);
+}
+
+int ShowMessage(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    HWND box = nullptr;
+    while (!(box = MessageBoxOver(Dialog())) && GetTickCount() - start < milliseconds)
+        Sleep(50);
+    if (!box) {
+        printf("found=0\n");
+        return 1;
+    }
+    printf("found=1\n");
+    PrintText("caption", box);
+    PrintText("text", GetDlgItem(box, 0xFFFF));
+    return 0;
 }
 
 INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) {
@@ -259,6 +307,19 @@ int main(int argc, char **argv) {
         }
         DWORD_PTR result = 0;
         SendMessageTimeoutA(GetDlgItem(dialog, atoi(argv[2])), BM_CLICK, 0, 0, SMTO_NORMAL, 5000,
+                            &result);
+        return 0;
+    }
+    if (argc >= 3 && strcmp(argv[1], "message") == 0) {
+        return ShowMessage(atoi(argv[2]));
+    }
+    if (argc >= 3 && strcmp(argv[1], "answer") == 0) {
+        HWND box = MessageBoxOver(Dialog());
+        if (!box) {
+            return 1;
+        }
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(GetDlgItem(box, atoi(argv[2])), BM_CLICK, 0, 0, SMTO_NORMAL, 5000,
                             &result);
         return 0;
     }
