@@ -7,6 +7,8 @@
 // WENDMERE_FAULT_MARKS names (a Windows path): when it finds it, it prints
 // "ran before" and passes; otherwise it writes the mark and fails. So a runner
 // that runs it again shows as a pass.
+#include "BreakStack.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -32,17 +34,6 @@ bool RanBefore(const char *name) {
     if (FILE *mark = std::fopen(path.c_str(), "wb"))
         std::fclose(mark);
     return false;
-}
-
-// Wine ends the process by SIGSEGV: no Windows exception can be raised with
-// the stack pointer at 0, so no crash line is printed.
-void BreakStack() {
-    std::fflush(stdout);
-#if defined(__x86_64__)
-    asm volatile("xorq %%rsp, %%rsp\n\tmovq (%%rsp), %%rax" ::: "memory", "rax");
-#else
-    asm volatile("xorl %%esp, %%esp\n\tmovl (%%esp), %%eax" ::: "memory", "eax");
-#endif
 }
 
 void NullWrite() {

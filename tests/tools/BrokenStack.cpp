@@ -7,6 +7,8 @@
 // that passed; with --failed-report, that of a run in which a test failed.
 //
 //   BrokenStack MARK [--report|--failed-report]
+#include "BreakStack.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +49,5 @@ int main(int argc, char **argv) {
         std::printf(failed ? "[  FAILED  ] 1 test.\n" : "[  PASSED  ] 1 test.\n");
     }
     std::printf("BrokenStack: breaking the stack\n");
-    std::fflush(stdout);
-#if defined(__x86_64__)
-    asm volatile("xorq %%rsp, %%rsp\n\tmovq (%%rsp), %%rax" ::: "memory", "rax");
-#else
-    asm volatile("xorl %%esp, %%esp\n\tmovl (%%esp), %%eax" ::: "memory", "eax");
-#endif
-    return 0;
+    BreakStack();
 }

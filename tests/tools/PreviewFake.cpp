@@ -6,6 +6,8 @@
 // instead, which Wine ends by SIGSEGV.
 //
 //   PreviewFake /p WINDOW
+#include "BreakStack.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -63,12 +65,7 @@ int main(int argc, char **argv) {
     const char *end = std::getenv("PREVIEW_FAKE_END");
     if (end != nullptr && std::strcmp(end, "broken-stack") == 0) {
         std::printf("PreviewFake: breaking the stack\n");
-        std::fflush(stdout);
-#if defined(__x86_64__)
-        asm volatile("xorq %%rsp, %%rsp\n\tmovq (%%rsp), %%rax" ::: "memory", "rax");
-#else
-        asm volatile("xorl %%esp, %%esp\n\tmovl (%%esp), %%eax" ::: "memory", "eax");
-#endif
+        BreakStack();
     }
     return 0;
 }
