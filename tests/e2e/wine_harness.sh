@@ -170,11 +170,13 @@ grep -q "wine: Unhandled page fault" "$err" || fail "Wine's crash line was not f
 # by ctest in their own folder: each shows as failed, and is not run again
 # ("ran before" marks a second run), while a real skip shows as skipped and
 # a pass as passed. A case a second run would pass keeps its mark in $marks.
+# Their reruns go to a log of the script's own: they are no reruns of the
+# build's tests, which tools/test.sh counts.
 faults=$WENDMERE_BUILD/tests/faults/ctest
 WENDMERE_FAULT_MARKS=$(windows_path "$marks")
 export WENDMERE_FAULT_MARKS
 code=0
-(cd "$faults/HarnessFaults" && ctest --output-on-failure --timeout 120) >"$out" 2>&1 || code=$?
+(cd "$faults/HarnessFaults" && WENDMERE_RERUN_LOG=$marks/reruns.log ctest --output-on-failure --timeout 120) >"$out" 2>&1 || code=$?
 declare -A outcome
 while read -r name result; do
     outcome[$name]=$result
