@@ -1,0 +1,245 @@
+// Small TrueType fonts, written in memory, whose glyphs cost FreeType far more
+// than their size: composite glyphs nested thousands deep or shared many
+// times over, and glyph programs that run the interpreter's instruction cap.
+// Every code from 32 to 255 leads to the same costly glyph. Also a WOFF
+// wrapping of any font, with one table that unpacks to as much as asked.
+#pragma once
+
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "RectangleFont.h"
+
+namespace hostile_font {
+
+using rectangle_font::CharMap;
+using rectangle_font::FontLimits;
+using rectangle_font::Put16;
+using rectangle_font::Put32;
+using rectangle_font::Table;
+
+// A composite glyph record: `count` references to `component`, each placed at
+// (0, 0), then the composite's own program when there is one.
+inline std::string Composite(int component, int count, const std::string &program = {}) {
+    std::string g;
+    Put16(&g, -1);
+    g.append(8, '\0'); // bounding box
+    for (int i = 0; i < count; ++i) {
+        int flags = 0x0002; // byte offsets as x and y
+        if (i + 1 < count) {
+            flags |= 0x0020; // more components
+        } else if (!program.empty()) {
+            flags |= 0x0100; // instructions after the last
+        }
+        Put16(&g, flags);
+        Put16(&g, component);
+        g.append(2, '\0');
+    }
+    if (!program.empty()) {
+        Put16(&g, static_cast<int>(program.size()));
+        g += program;
+    }
+    return g;
+}
+
+// The font: glyph 0 empty, glyph 1 the root that every code leads to; the
+// rest as given. Every glyph advances by 10 units of 16.
+inline std::string Font(std::vector<std::string> glyphs, const FontLimits &limits,
+                        std::vector<Table> extra = {}) {
+    glyphs.insert(glyphs.begin(), std::string());
+    std::vector<int> advances(glyphs.size(), 10);
+    // Codes 32..255 go to glyphs 1..224: glyphs past the given ones are
+    // copies of the root.
+    while (glyphs.size() < 225) {
+        glyphs.push_back(glyphs[1]);
+        advances.push_back(10);
+    }
+    return rectangle_font::TrueTypeFont(glyphs, advances, CharMap::kUnicode, limits,
+                                        std::move(extra));
+}
+
+// Every glyph a chain of `depth` composites, each referring to the next, down
+// to an empty glyph. (The root's copies refer into the same chain.)
+inline std::string Chain(int depth) {
+    std::vector<std::string> glyphs;
+    // Glyph 1 is the root; the chain's links are glyphs 225 and above, past
+    // the root's copies.
+    glyphs.push_back(Composite(225, 1));
+    for (int i = 0; i < 223; ++i) {
+        glyphs.push_back(Composite(225, 1));
+    }
+    for (int level = 1; level < depth; ++level) {
+        glyphs.push_back(Composite(225 + level, 1));
+    }
+    glyphs.push_back(std::string()); // the empty glyph at the bottom
+    FontLimits limits;
+    limits.maxComponentElements = 1;
+    limits.maxComponentDepth = 16;
+    return Font(glyphs, limits);
+}
+
+// Every glyph a composite of `fan` composites of `fan` ... (`levels` deep)
+// of an empty glyph: fan^levels glyph loads for one character.
+inline std::string FanOut(int fan, int levels) {
+    std::vector<std::string> glyphs;
+    for (int i = 0; i < 224; ++i) {
+        glyphs.push_back(Composite(225, fan));
+    }
+    for (int level = 1; level < levels; ++level) {
+        glyphs.push_back(Composite(225 + level, fan));
+    }
+    glyphs.push_back(std::string());
+    FontLimits limits;
+    limits.maxComponentElements = fan;
+    limits.maxComponentDepth = levels;
+    return Font(glyphs, limits);
+}
+
+// A font program of 20 functions, each calling the next twice, the last
+// flipping points 0 to `points` - 1 of the glyph on the curve: called
+// once, function 0 runs far past FreeType's cap of a million instructions.
+inline std::string CappedFunctions(int points) {
+    std::string fpgm;
+    const int kFunctions = 20;
+    for (int f = 0; f < kFunctions; ++f) {
+        fpgm += {'\xB0', static_cast<char>(f), '\x2C'}; // PUSHB f, FDEF
+        if (f + 1 < kFunctions) {
+            for (int call = 0; call < 2; ++call) {
+                fpgm += {'\xB0', static_cast<char>(f + 1), '\x2B'}; // PUSHB f+1, CALL
+            }
+        } else {
+            // PUSHW low high, FLIPRGON
+            fpgm += {'\xB9',
+                     '\0',
+                     '\0',
+                     static_cast<char>((points - 1) >> 8),
+                     static_cast<char>((points - 1) & 0xFF),
+                     '\x81'};
+        }
+        fpgm += '\x2D'; // ENDF
+    }
+    return fpgm;
+}
+
+inline FontLimits ProgramLimits(int points) {
+    FontLimits limits;
+    limits.maxPoints = points;
+    limits.maxFunctionDefs = 20;
+    limits.maxStackElements = 64;
+    limits.maxSizeOfInstructions = 16;
+    limits.widest = 8;
+    limits.tallest = 8;
+    return limits;
+}
+
+// The program of every glyph: PUSHB 0, CALL.
+inline std::string CallFunctionZero() {
+    return std::string{'\xB0', '\0', '\x2B'};
+}
+
+// Every glyph an 8 x 8 rectangle of `points` points whose program runs the
+// instruction cap, flipping all of its points at every step.
+inline std::string InstructionCap(int points) {
+    std::vector<std::string> glyphs;
+    glyphs.push_back(rectangle_font::Rectangle(8, 8, points - 4, CallFunctionZero()));
+    FontLimits limits = ProgramLimits(points);
+    limits.maxComponentElements = 0;
+    return Font(glyphs, limits, {{"fpgm", CappedFunctions(points)}});
+}
+
+// Every glyph a composite of `count` references to one glyph whose program
+// runs the instruction cap: each reference runs it again.
+inline std::string ReferencesToCappedGlyph(int count, int points) {
+    std::vector<std::string> glyphs;
+    for (int i = 0; i < 224; ++i) {
+        glyphs.push_back(Composite(225, count));
+    }
+    glyphs.push_back(rectangle_font::Rectangle(8, 8, points - 4, CallFunctionZero()));
+    FontLimits limits = ProgramLimits(points);
+    limits.maxComponentElements = count;
+    limits.maxComponentDepth = 1;
+    return Font(glyphs, limits, {{"fpgm", CappedFunctions(points)}});
+}
+
+// The sfnt's tables, read back from its directory.
+inline std::vector<std::pair<std::string, std::string>> Tables(const std::string &sfnt) {
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(sfnt[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(sfnt[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(sfnt[at + 2])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(sfnt[at + 3]));
+    };
+    const int count = static_cast<uint8_t>(sfnt[4]) << 8 | static_cast<uint8_t>(sfnt[5]);
+    std::vector<std::pair<std::string, std::string>> tables;
+    for (int i = 0; i < count; ++i) {
+        const size_t entry = 12 + 16 * static_cast<size_t>(i);
+        tables.emplace_back(sfnt.substr(entry, 4), sfnt.substr(u32(entry + 8), u32(entry + 12)));
+    }
+    return tables;
+}
+
+// The font as a WOFF file: its tables as they are, and after them a table
+// 'zzzz' of `padBytes` zero bytes (a multiple of 4), zlib-packed, which
+// FreeType ignores once unpacked. The header's uncompressed size counts it,
+// as it must.
+inline std::string Woff(const std::string &sfnt, uint32_t padBytes) {
+    std::vector<std::pair<std::string, std::string>> tables = Tables(sfnt);
+    std::vector<uint32_t> originalLengths;
+    for (const auto &t : tables) {
+        originalLengths.push_back(static_cast<uint32_t>(t.second.size()));
+    }
+    if (padBytes) {
+        // Packed in pieces, so that no copy of the whole is ever held.
+        std::string packed;
+        z_stream z = {};
+        deflateInit(&z, 9);
+        std::vector<unsigned char> zeros(1 << 20, 0);
+        std::vector<unsigned char> out(1 << 16);
+        for (uint32_t left = padBytes; left > 0 || z.avail_in > 0;) {
+            const uint32_t piece = left < zeros.size() ? left : (uint32_t)zeros.size();
+            z.next_in = zeros.data();
+            z.avail_in = piece;
+            left -= piece;
+            do {
+                z.next_out = out.data();
+                z.avail_out = (uInt)out.size();
+                deflate(&z, left ? Z_NO_FLUSH : Z_FINISH);
+                packed.append(reinterpret_cast<char *>(out.data()), out.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        }
+        deflateEnd(&z);
+        tables.emplace_back("zzzz", packed);
+        originalLengths.push_back(padBytes);
+    }
+    const int count = static_cast<int>(tables.size());
+    uint32_t total = 12 + 16 * static_cast<uint32_t>(count);
+    for (uint32_t length : originalLengths) {
+        total += (length + 3) & ~3u;
+    }
+    std::string directory;
+    std::string data;
+    const uint32_t dataStart = 44 + 20 * static_cast<uint32_t>(count);
+    for (int i = 0; i < count; ++i) {
+        directory += tables[i].first;
+        Put32(&directory, dataStart + static_cast<uint32_t>(data.size()));
+        Put32(&directory, static_cast<uint32_t>(tables[i].second.size()));
+        Put32(&directory, originalLengths[i]);
+        Put32(&directory, rectangle_font::Checksum(tables[i].second));
+        data += tables[i].second;
+        data.resize((data.size() + 3) & ~static_cast<size_t>(3), '\0');
+    }
+    std::string woff = "wOFF";
+    Put32(&woff, 0x00010000);
+    Put32(&woff, dataStart + static_cast<uint32_t>(data.size()));
+    Put16(&woff, count);
+    Put16(&woff, 0);
+    Put32(&woff, total);
+    Put16(&woff, 1);
+    Put16(&woff, 0);
+    woff.append(20, '\0'); // no metadata, no private block
+    return woff + directory + data;
+}
+
+} // namespace hostile_font
