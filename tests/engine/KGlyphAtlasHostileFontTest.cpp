@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return hostile_font::InstructionCap(2000); }, true},
         // 200 references to such a glyph: the cap 200 times a character.
         CostlyCase{"ReferencesToCappedGlyph",
-                   [] { return hostile_font::ReferencesToCappedGlyph(200, 200); }, false}),
+                   [] { return hostile_font::ReferencesToCappedGlyph(200, 200); }, false},
+        // CFF: 34 million charstring operations a character, within
+        // FreeType's limits. Over the atlas's time budget: no text.
+        CostlyCase{"CffSubroutineFanOut", [] { return hostile_font::CffFanOut(); }, false}),
     [](const ::testing::TestParamInfo<CostlyCase> &info) { return std::string(info.param.name); });
 
 // A font whose atlas would take longer than its budget draws no text at all,

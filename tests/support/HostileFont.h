@@ -163,6 +163,110 @@ inline std::string ReferencesToCappedGlyph(int count, int points) {
     return Font(glyphs, limits, {{"fpgm", CappedFunctions(points)}});
 }
 
+// A CFF INDEX of these objects, with 4-byte offsets.
+inline std::string CffIndex(const std::vector<std::string> &objects) {
+    std::string index;
+    Put16(&index, static_cast<int>(objects.size()));
+    if (objects.empty()) {
+        return index;
+    }
+    index.push_back('\x04');
+    uint32_t offset = 1;
+    Put32(&index, offset);
+    for (const std::string &object : objects) {
+        offset += static_cast<uint32_t>(object.size());
+        Put32(&index, offset);
+    }
+    for (const std::string &object : objects) {
+        index += object;
+    }
+    return index;
+}
+
+// A DICT operand as a 5-byte integer, so that offsets can be filled in
+// without changing the DICT's length.
+inline std::string CffInteger(uint32_t value) {
+    std::string out(1, '\x1D');
+    Put32(&out, value);
+    return out;
+}
+
+// A charstring number from -107 to 107, one byte.
+inline char CffSmall(int value) {
+    return static_cast<char>(value + 139);
+}
+
+// An OpenType font with CFF outlines (Type 2 charstrings) whose glyphs cost
+// the charstring interpreter tens of millions of operations a load: twelve
+// global subroutines, each calling the next four times, run 16.8 million
+// operations from the first, within FreeType's limit of 20 million a
+// charstring. Glyphs 34 and 35 ('A' and 'B', which the predefined charset
+// and standard encoding give codes 65 and 66) draw a square and run them;
+// every other glyph is an accented character (the implied seac of endchar)
+// made of those two, and so runs them twice a load.
+inline std::string CffFanOut() {
+    const int kSubrs = 12;
+    const int kBias = 107; // for fewer than 1240 subroutines
+    std::vector<std::string> subrs;
+    for (int k = 0; k < kSubrs; ++k) {
+        std::string subr;
+        if (k + 1 < kSubrs) {
+            for (int call = 0; call < 4; ++call) {
+                subr += {CffSmall(k + 1 - kBias), '\x1D'}; // callgsubr
+            }
+        }
+        subr += '\x0B'; // return
+        subrs.push_back(subr);
+    }
+    const int kGlyphs = 225;
+    std::vector<std::string> charstrings;
+    for (int glyph = 0; glyph < kGlyphs; ++glyph) {
+        std::string cs;
+        if (glyph == 34 || glyph == 35) {
+            cs += {CffSmall(2), CffSmall(2), '\x15'};                   // rmoveto
+            cs += {CffSmall(8), CffSmall(0), CffSmall(0), CffSmall(8)}; // two lines
+            cs += {CffSmall(-8), CffSmall(0), '\x05'};                  // rlineto
+            cs += {CffSmall(0 - kBias), '\x1D'};                        // callgsubr 0
+        } else if (glyph > 0) {
+            cs += {CffSmall(0), CffSmall(0), CffSmall(65), CffSmall(66)}; // seac A B
+        }
+        cs += '\x0E'; // endchar
+        charstrings.push_back(cs);
+    }
+    const std::string privateDict = {CffSmall(0), '\x14'}; // defaultWidthX 0
+
+    const std::string header = {'\x01', '\x00', '\x04', '\x04'};
+    const std::string names = CffIndex({"Hostile"});
+    const std::string strings = CffIndex({});
+    const std::string globalSubrs = CffIndex(subrs);
+    const std::string charstringIndex = CffIndex(charstrings);
+    // Top DICT: CharStrings offset (17), Private size and offset (18).
+    const size_t topSize = 5 + 1 + 5 + 5 + 1;
+    const size_t topIndexSize = 2 + 1 + 8 + topSize;
+    const uint32_t charstringsAt = static_cast<uint32_t>(
+        header.size() + names.size() + topIndexSize + strings.size() + globalSubrs.size());
+    const uint32_t privateAt = charstringsAt + static_cast<uint32_t>(charstringIndex.size());
+    const std::string top = CffInteger(charstringsAt) + '\x11' +
+                            CffInteger(static_cast<uint32_t>(privateDict.size())) +
+                            CffInteger(privateAt) + '\x12';
+    const std::string cff =
+        header + names + CffIndex({top}) + strings + globalSubrs + charstringIndex + privateDict;
+
+    std::vector<Table> tables;
+    tables.push_back({"CFF ", cff});
+    tables.push_back({"cmap", rectangle_font::Cmap(CharMap::kUnicode)});
+    FontLimits limits;
+    limits.unitsPerEm = 16;
+    limits.widest = 10;
+    limits.tallest = 10;
+    rectangle_font::AddMetrics(std::vector<int>(kGlyphs, 12), limits, &tables);
+    std::string maxp;
+    Put32(&maxp, 0x00005000);
+    Put16(&maxp, kGlyphs);
+    tables.push_back({"maxp", maxp});
+    return rectangle_font::Sfnt(0x4F54544F, tables); // 'OTTO'
+}
+
 // The sfnt's tables, read back from its directory.
 inline std::vector<std::pair<std::string, std::string>> Tables(const std::string &sfnt) {
     auto u32 = [&](size_t at) {

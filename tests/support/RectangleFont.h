@@ -137,31 +137,43 @@ struct FontLimits {
     int maxComponentDepth = 0;
 };
 
-// The file's bytes from the glyph records (an empty record is an empty
-// glyph), their advances and the tables given besides (fpgm, prep; each
-// name must sort as the directory wants, so they are merged in by tag).
-inline std::string TrueTypeFont(const std::vector<std::string> &glyphs,
-                                const std::vector<int> &advances, CharMap kind,
-                                const FontLimits &limits,
-                                std::vector<Table> extra = std::vector<Table>()) {
-    const int count = static_cast<int>(glyphs.size());
-    std::vector<Table> tables = std::move(extra);
-    if (kind != CharMap::kNone) {
-        tables.push_back({"cmap", Cmap(kind)});
+// An sfnt file of these tables (sorted here by tag, as the directory wants)
+// with that version tag: 0x00010000 for TrueType outlines, 'OTTO' for CFF.
+inline std::string Sfnt(uint32_t version, std::vector<Table> tables) {
+    std::sort(tables.begin(), tables.end(), [](const Table &a, const Table &b) {
+        return std::string(a.tag, 4) < std::string(b.tag, 4);
+    });
+    const int tableCount = static_cast<int>(tables.size());
+    int power = 1;
+    int log2 = 0;
+    while (power * 2 <= tableCount) {
+        power *= 2;
+        ++log2;
     }
-    std::string glyf;
-    std::string loca;
-    std::string hmtx;
-    for (int glyph = 0; glyph < count; ++glyph) {
-        Put32(&loca, static_cast<uint32_t>(glyf.size()));
-        glyf += glyphs[glyph];
-        glyf.resize((glyf.size() + 3) & ~static_cast<size_t>(3), '\0');
-        Put16(&hmtx, advances[glyph]);
-        Put16(&hmtx, 0);
+    std::string font;
+    Put32(&font, version);
+    Put16(&font, tableCount);
+    Put16(&font, power * 16);
+    Put16(&font, log2);
+    Put16(&font, tableCount * 16 - power * 16);
+    size_t offset = 12 + 16 * tables.size();
+    for (const Table &t : tables) {
+        font.append(t.tag, 4);
+        Put32(&font, Checksum(t.bytes));
+        Put32(&font, static_cast<uint32_t>(offset));
+        Put32(&font, static_cast<uint32_t>(t.bytes.size()));
+        offset += (t.bytes.size() + 3) & ~static_cast<size_t>(3);
     }
-    Put32(&loca, static_cast<uint32_t>(glyf.size()));
-    tables.push_back({"glyf", glyf});
+    for (const Table &t : tables) {
+        font += t.bytes;
+        font.resize((font.size() + 3) & ~static_cast<size_t>(3), '\0');
+    }
+    return font;
+}
 
+// head, hhea and hmtx for glyphs of these advances.
+inline void AddMetrics(const std::vector<int> &advances, const FontLimits &limits,
+                       std::vector<Table> *tables) {
     std::string head;
     Put32(&head, 0x00010000);
     Put32(&head, 0x00010000);
@@ -179,7 +191,7 @@ inline std::string TrueTypeFont(const std::vector<std::string> &glyphs,
     Put16(&head, 2); // direction hint
     Put16(&head, 1); // long offsets in loca
     Put16(&head, 0);
-    tables.push_back({"head", head});
+    tables->push_back({"head", head});
 
     std::string hhea;
     Put32(&hhea, 0x00010000);
@@ -193,10 +205,39 @@ inline std::string TrueTypeFont(const std::vector<std::string> &glyphs,
     Put16(&hhea, 1); // caret slope rise and run: upright
     Put16(&hhea, 0);
     hhea.append(12, '\0');
-    Put16(&hhea, count); // one metric per glyph
-    tables.push_back({"hhea", hhea});
-    tables.push_back({"hmtx", hmtx});
+    Put16(&hhea, static_cast<int>(advances.size())); // one metric per glyph
+    tables->push_back({"hhea", hhea});
+
+    std::string hmtx;
+    for (int advance : advances) {
+        Put16(&hmtx, advance);
+        Put16(&hmtx, 0);
+    }
+    tables->push_back({"hmtx", hmtx});
+}
+
+// The file's bytes from the glyph records (an empty record is an empty
+// glyph), their advances and the tables given besides (fpgm, prep).
+inline std::string TrueTypeFont(const std::vector<std::string> &glyphs,
+                                const std::vector<int> &advances, CharMap kind,
+                                const FontLimits &limits,
+                                std::vector<Table> extra = std::vector<Table>()) {
+    const int count = static_cast<int>(glyphs.size());
+    std::vector<Table> tables = std::move(extra);
+    if (kind != CharMap::kNone) {
+        tables.push_back({"cmap", Cmap(kind)});
+    }
+    std::string glyf;
+    std::string loca;
+    for (int glyph = 0; glyph < count; ++glyph) {
+        Put32(&loca, static_cast<uint32_t>(glyf.size()));
+        glyf += glyphs[glyph];
+        glyf.resize((glyf.size() + 3) & ~static_cast<size_t>(3), '\0');
+    }
+    Put32(&loca, static_cast<uint32_t>(glyf.size()));
+    tables.push_back({"glyf", glyf});
     tables.push_back({"loca", loca});
+    AddMetrics(advances, limits, &tables);
 
     std::string maxp;
     Put32(&maxp, 0x00010000);
@@ -215,36 +256,7 @@ inline std::string TrueTypeFont(const std::vector<std::string> &glyphs,
     Put16(&maxp, limits.maxComponentElements);
     Put16(&maxp, limits.maxComponentDepth);
     tables.push_back({"maxp", maxp});
-
-    std::sort(tables.begin(), tables.end(), [](const Table &a, const Table &b) {
-        return std::string(a.tag, 4) < std::string(b.tag, 4);
-    });
-    const int tableCount = static_cast<int>(tables.size());
-    int power = 1;
-    int log2 = 0;
-    while (power * 2 <= tableCount) {
-        power *= 2;
-        ++log2;
-    }
-    std::string font;
-    Put32(&font, 0x00010000);
-    Put16(&font, tableCount);
-    Put16(&font, power * 16);
-    Put16(&font, log2);
-    Put16(&font, tableCount * 16 - power * 16);
-    size_t offset = 12 + 16 * tables.size();
-    for (const Table &t : tables) {
-        font.append(t.tag, 4);
-        Put32(&font, Checksum(t.bytes));
-        Put32(&font, static_cast<uint32_t>(offset));
-        Put32(&font, static_cast<uint32_t>(t.bytes.size()));
-        offset += (t.bytes.size() + 3) & ~static_cast<size_t>(3);
-    }
-    for (const Table &t : tables) {
-        font += t.bytes;
-        font.resize((font.size() + 3) & ~static_cast<size_t>(3), '\0');
-    }
-    return font;
+    return Sfnt(0x00010000, std::move(tables));
 }
 
 } // namespace rectangle_font
