@@ -118,7 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return hostile_font::ReferencesToCappedGlyph(200, 200); }, false},
         // CFF: 34 million charstring operations a character, within
         // FreeType's limits. Over the atlas's time budget: no text.
-        CostlyCase{"CffSubroutineFanOut", [] { return hostile_font::CffFanOut(); }, false}),
+        CostlyCase{"CffSubroutineFanOut", [] { return hostile_font::CffFanOut(); }, false},
+        // Embedded bitmaps only, 100 x 100 x 100 x 100 compound bitmaps a
+        // character: FreeType bounds their depth, not their count.
+        CostlyCase{"CompoundBitmapFanOut", [] { return hostile_font::BitmapFanOut(100, 4, 24); },
+                   false},
+        // The same bitmaps beside outlines: the outlines are drawn.
+        CostlyCase{"CompoundBitmapsOverOutlines",
+                   [] { return hostile_font::BitmapsOverOutlines(100, 4, 24); }, true}),
     [](const ::testing::TestParamInfo<CostlyCase> &info) { return std::string(info.param.name); });
 
 // A font whose atlas would take longer than its budget draws no text at all,

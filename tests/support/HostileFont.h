@@ -267,6 +267,99 @@ inline std::string CffFanOut() {
     return rectangle_font::Sfnt(0x4F54544F, tables); // 'OTTO'
 }
 
+// A font of embedded bitmaps only, one strike of `ppem` pixels: every glyph
+// a compound bitmap of `fan` compounds of `fan` ... (`levels` deep) of an
+// empty compound, fan^levels bitmap loads for one character.
+inline std::string BitmapFanOut(int fan, int levels, int ppem) {
+    const int kCodes = 224;
+    const int glyphs = 1 + kCodes + levels; // glyph 0, the codes', the levels below
+    // EBDT: format 9 (big metrics, then components) for every glyph but 0.
+    std::string ebdt;
+    Put32(&ebdt, 0x00020000);
+    std::vector<uint32_t> offsets; // into EBDT, glyphs 1 .. glyphs - 1, and the end
+    for (int glyph = 1; glyph < glyphs; ++glyph) {
+        offsets.push_back(static_cast<uint32_t>(ebdt.size()));
+        // 1 x 1, bearings 0, 0 and 1, advance 8.
+        ebdt += {'\x01', '\x01', '\x00', '\x01', '\x08', '\x00', '\x00', '\x08'};
+        const int below = glyph <= kCodes ? 1 + kCodes : glyph + 1;
+        const int components = glyph + 1 < glyphs ? fan : 0;
+        Put16(&ebdt, components);
+        for (int i = 0; i < components; ++i) {
+            Put16(&ebdt, below);
+            ebdt.append(2, '\0');
+        }
+    }
+    offsets.push_back(static_cast<uint32_t>(ebdt.size()));
+
+    // EBLC: one strike, one index subtable of format 1 over glyphs 1 ..
+    std::string subtable;
+    Put16(&subtable, 1); // index format
+    Put16(&subtable, 9); // image format
+    Put32(&subtable, 0); // image data from EBDT's start
+    for (uint32_t offset : offsets) {
+        Put32(&subtable, offset);
+    }
+    std::string array;
+    Put16(&array, 1);
+    Put16(&array, glyphs - 1);
+    Put32(&array, 8); // the subtable right after this one entry
+    const std::string index = array + subtable;
+
+    std::string eblc;
+    Put32(&eblc, 0x00020000);
+    Put32(&eblc, 1);
+    Put32(&eblc, 8 + 48); // the index array after the one size record
+    Put32(&eblc, static_cast<uint32_t>(index.size()));
+    Put32(&eblc, 1);
+    Put32(&eblc, 0);
+    for (int direction = 0; direction < 2; ++direction) {
+        // ascender, descender, widest, caret slope 1/0, then zeros
+        eblc += {static_cast<char>(ppem), '\0', '\x08', '\x01', '\x00'};
+        eblc.append(7, '\0');
+    }
+    Put16(&eblc, 1);
+    Put16(&eblc, glyphs - 1);
+    eblc += {static_cast<char>(ppem), static_cast<char>(ppem), '\x01', '\x01'};
+    eblc += index;
+
+    std::vector<Table> tables;
+    tables.push_back({"EBDT", ebdt});
+    tables.push_back({"EBLC", eblc});
+    tables.push_back({"cmap", rectangle_font::Cmap(CharMap::kUnicode)});
+    FontLimits limits;
+    limits.unitsPerEm = ppem;
+    limits.widest = 8;
+    limits.tallest = 8;
+    rectangle_font::AddMetrics(std::vector<int>(glyphs, 8), limits, &tables);
+    std::string maxp;
+    Put32(&maxp, 0x00005000);
+    Put16(&maxp, glyphs);
+    tables.push_back({"maxp", maxp});
+    return rectangle_font::Sfnt(0x00010000, tables);
+}
+
+inline std::vector<std::pair<std::string, std::string>> Tables(const std::string &sfnt);
+
+// The same compound bitmaps embedded in a font of outlines: each glyph also
+// an 8 x 8 rectangle.
+inline std::string BitmapsOverOutlines(int fan, int levels, int ppem) {
+    std::vector<Table> bitmaps;
+    for (const auto &table : Tables(BitmapFanOut(fan, levels, ppem))) {
+        if (table.first == "EBDT" || table.first == "EBLC") {
+            bitmaps.push_back({table.first == "EBDT" ? "EBDT" : "EBLC", table.second});
+        }
+    }
+    const int glyphs = 1 + 224 + levels;
+    std::vector<std::string> outlines(glyphs, rectangle_font::Rectangle(8, 8));
+    outlines[0].clear();
+    FontLimits limits;
+    limits.unitsPerEm = ppem;
+    limits.widest = 8;
+    limits.tallest = 8;
+    return rectangle_font::TrueTypeFont(outlines, std::vector<int>(glyphs, 9), CharMap::kUnicode,
+                                        limits, bitmaps);
+}
+
 // The sfnt's tables, read back from its directory.
 inline std::vector<std::pair<std::string, std::string>> Tables(const std::string &sfnt) {
     auto u32 = [&](size_t at) {
