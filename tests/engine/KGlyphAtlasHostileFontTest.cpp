@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 2000 points: ten times the work of every step.
         CostlyCase{"InstructionCapOverManyPoints",
                    [] { return hostile_font::InstructionCap(2000); }, true},
+        // The same in a family FreeType hints whatever it is asked (a
+        // "tricky" font) unless told to use no hinter at all.
+        CostlyCase{"InstructionCapInAlwaysHintedFamily",
+                   [] { return hostile_font::InstructionCap(2000, "MingLiU"); }, true},
         // 200 references to such a glyph: the cap 200 times a character.
         CostlyCase{"ReferencesToCappedGlyph",
                    [] { return hostile_font::ReferencesToCappedGlyph(200, 200); }, false},

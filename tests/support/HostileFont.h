@@ -139,14 +139,38 @@ inline std::string CallFunctionZero() {
     return std::string{'\xB0', '\0', '\x2B'};
 }
 
+// A name table giving only the family name, in UTF-16 for Windows.
+inline std::string FamilyName(const std::string &family) {
+    std::string name;
+    Put16(&name, 0);
+    Put16(&name, 1);
+    Put16(&name, 6 + 12);
+    Put16(&name, 3); // Windows, Unicode BMP, US English
+    Put16(&name, 1);
+    Put16(&name, 0x0409);
+    Put16(&name, 1); // family
+    Put16(&name, static_cast<int>(family.size() * 2));
+    Put16(&name, 0);
+    for (char c : family) {
+        Put16(&name, static_cast<unsigned char>(c));
+    }
+    return name;
+}
+
 // Every glyph an 8 x 8 rectangle of `points` points whose program runs the
-// instruction cap, flipping all of its points at every step.
-inline std::string InstructionCap(int points) {
+// instruction cap, flipping all of its points at every step. A family
+// name, when given, goes in a name table: FreeType hints the fonts of some
+// families whatever it is asked.
+inline std::string InstructionCap(int points, const std::string &family = {}) {
     std::vector<std::string> glyphs;
     glyphs.push_back(rectangle_font::Rectangle(8, 8, points - 4, CallFunctionZero()));
     FontLimits limits = ProgramLimits(points);
     limits.maxComponentElements = 0;
-    return Font(glyphs, limits, {{"fpgm", CappedFunctions(points)}});
+    std::vector<Table> extra = {{"fpgm", CappedFunctions(points)}};
+    if (!family.empty()) {
+        extra.push_back({"name", FamilyName(family)});
+    }
+    return Font(glyphs, limits, extra);
 }
 
 // Every glyph a composite of `count` references to one glyph whose program
