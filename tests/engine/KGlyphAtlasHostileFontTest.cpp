@@ -197,6 +197,26 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{"SymbolOnly", rectangle_font::CharMap::kSymbol}),
     [](const ::testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
 
+// A Windows bitmap font, as Windows' own sserife.fon: its map is of its own
+// code page, which FreeType does not select.
+TEST(KGlyphAtlasCharMap, WindowsBitmapFontDrawsNoText) {
+    MemoryFace face(hostile_font::WindowsBitmapFont());
+    ASSERT_TRUE(face.get());
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face.get(), 0, 24), 0);
+    ASSERT_EQ(face.get()->charmap, nullptr) << "FreeType selected a map";
+    // Read through its own map, 'A' is 2 pixels wide (1 + 65 % 8).
+    ASSERT_EQ(FT_Select_Charmap(face.get(), FT_ENCODING_NONE), 0);
+    ASSERT_EQ(FT_Load_Char(face.get(), 'A', FT_LOAD_DEFAULT), 0);
+    EXPECT_EQ(face.get()->glyph->bitmap.width, 2u);
+    face.get()->charmap = nullptr; // as FreeType left it
+
+    KGlyphInfo glyphs[KTextLayout::kGlyphCount];
+    KGlyphAtlas atlas;
+    atlas.Build(face.get(), glyphs);
+    EXPECT_EQ(atlas.pixels, nullptr);
+    EXPECT_TRUE(AllRecordsZero(glyphs)) << "'A' is " << glyphs['A' - 32].width << " pixels wide";
+}
+
 // The same glyphs behind a Unicode map: code c is glyph c - 31.
 TEST(KGlyphAtlasCharMap, UnicodeMapReadsEachCodeAsItsOwnGlyph) {
     std::vector<std::string> shapes;

@@ -2,7 +2,8 @@
 // than their size: composite glyphs nested thousands deep or shared many
 // times over, and glyph programs that run the interpreter's instruction cap.
 // Every code from 32 to 255 leads to the same costly glyph. Also a WOFF
-// wrapping of any font, with one table that unpacks to as much as asked.
+// wrapping of any font, with one table that unpacks to as much as asked, and
+// a Windows bitmap font, whose character map FreeType does not select.
 #pragma once
 
 #include <zlib.h>
@@ -382,6 +383,66 @@ inline std::string BitmapsOverOutlines(int fan, int levels, int ppem) {
     limits.tallest = 8;
     return rectangle_font::TrueTypeFont(outlines, std::vector<int>(glyphs, 9), CharMap::kUnicode,
                                         limits, bitmaps);
+}
+
+// A Windows bitmap font (FNT version 2, as a .fon holds it) of codes 32 to
+// 255 at 24 pixels, for the Windows code page (charset 0): FreeType gives it
+// a character map of its own code page, not Unicode, and selects none. The
+// glyph of code c is 1 + c % 8 pixels wide, all set.
+inline std::string WindowsBitmapFont() {
+    auto put16 = [](std::string *out, int value) {
+        out->push_back(static_cast<char>(value & 0xFF));
+        out->push_back(static_cast<char>((value >> 8) & 0xFF));
+    };
+    auto put32 = [&](std::string *out, uint32_t value) {
+        put16(out, static_cast<int>(value & 0xFFFF));
+        put16(out, static_cast<int>(value >> 16));
+    };
+    const int first = 32, last = 255, rows = 24;
+    const int entries = last - first + 2; // and the sentinel
+    const uint32_t bitsAt = 118 + 4 * entries;
+    const uint32_t nameAt = bitsAt + rows * (last - first + 1);
+    const std::string family = "Hostile";
+    const uint32_t size = nameAt + static_cast<uint32_t>(family.size()) + 1;
+    std::string fnt;
+    put16(&fnt, 0x0200);
+    put32(&fnt, size);
+    fnt.append(60, '\0'); // copyright
+    put16(&fnt, 0);       // raster
+    put16(&fnt, 18);      // points
+    put16(&fnt, 96);      // dots per inch, vertically and horizontally
+    put16(&fnt, 96);
+    put16(&fnt, 20); // ascent
+    put16(&fnt, 0);  // leadings
+    put16(&fnt, 0);
+    fnt.append(3, '\0'); // italic, underline, strike-out
+    put16(&fnt, 400);
+    fnt.push_back('\0'); // charset: the Windows code page
+    put16(&fnt, 0);      // variable width
+    put16(&fnt, rows);
+    fnt.push_back('\0');
+    put16(&fnt, 4); // average and largest width
+    put16(&fnt, 8);
+    fnt.push_back(static_cast<char>(first));
+    fnt.push_back(static_cast<char>(last));
+    fnt.push_back('\0'); // default character (relative), break character
+    fnt.push_back('\0');
+    put16(&fnt, 1); // bytes a row
+    put32(&fnt, 0); // device
+    put32(&fnt, nameAt);
+    put32(&fnt, 0);
+    put32(&fnt, bitsAt);
+    fnt.push_back('\0');
+    for (int code = first; code <= last + 1; ++code) {
+        put16(&fnt, code <= last ? 1 + code % 8 : 0);
+        put16(&fnt, static_cast<int>(bitsAt + rows * (code - first)));
+    }
+    for (int code = first; code <= last; ++code) {
+        fnt.append(rows, static_cast<char>(0xFF << (7 - code % 8)));
+    }
+    fnt += family;
+    fnt.push_back('\0');
+    return fnt;
 }
 
 // The sfnt's tables, read back from its directory.
