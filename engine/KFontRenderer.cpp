@@ -2,7 +2,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 
+#include "KFontMemory.h"
 #include "KGlyphAtlas.h"
 #include "KGraphic.h"
 #include "KRenderFactory.h"
@@ -10,6 +12,22 @@
 FT_Library g_freeTypeLibrary = nullptr;
 
 namespace {
+
+// The library's memory, as long as the library: the process.
+KFontMemory *LibraryMemory() {
+    static KFontMemory memory;
+    return &memory;
+}
+
+// FT_Init_FreeType's library, its memory held to KFontMemory's bound.
+void MakeLibrary() {
+    if (FT_New_Library(LibraryMemory()->Record(), &g_freeTypeLibrary)) {
+        g_freeTypeLibrary = nullptr;
+        return;
+    }
+    FT_Add_Default_Modules(g_freeTypeLibrary);
+    FT_Set_Default_Properties(g_freeTypeLibrary);
+}
 
 // Blits each placed glyph out of the atlas, unrotated and unzoomed.
 class AtlasBlitter : public KTextLayout::Sink {
@@ -50,7 +68,7 @@ KFontRenderer::KFontRenderer(const char *fontPath)
     : atlas(nullptr), wordSpacing(0), lineSpacing(0), face(nullptr), colorR(1), colorG(1),
       colorB(1), drawAlpha(1), glyphs() {
     if (!g_freeTypeLibrary) {
-        FT_Init_FreeType(&g_freeTypeLibrary);
+        MakeLibrary();
     }
     LoadFace(fontPath);
     SetPixelSize(14);

@@ -1,5 +1,6 @@
 #include "KGlyphAtlas.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,70 @@ bool GlyphFits(long width, long rows) {
            rows <= KBlitGeometry::kMaxTextureSide && KGlyphAtlas::Fits((int)width, (int)rows);
 }
 
+// The end of the atlas's time budget.
+class Deadline {
+public:
+    explicit Deadline(int ms)
+        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    bool Passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+// Codes 32 to 255 are Latin-1, which is the first 256 code points of Unicode.
+bool SelectUnicodeMap(FT_Face face) {
+    return (face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE) ||
+           FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+}
+
+// Whether the glyph's composite tree stays within the atlas's bounds. FreeType
+// descends into a composite once a level on the thread's stack and loads a
+// shared component again at every reference, so the tree is walked first, a
+// level a load (FT_LOAD_NO_RECURSE reports a composite's components without
+// loading them), on a stack of its own that the bound on glyphs sizes.
+bool TreeFits(FT_Face face, FT_UInt root, const Deadline &deadline) {
+    struct Node {
+        FT_UInt glyph;
+        int depth;
+    };
+    Node stack[KGlyphAtlas::kMaxTreeGlyphs];
+    int top = 0;
+    int reached = 0;
+    stack[top++] = Node{root, 0};
+    while (top > 0) {
+        const Node node = stack[--top];
+        ++reached;
+        if (deadline.Passed() ||
+            FT_Load_Glyph(face, node.glyph, KGlyphAtlas::LoadFlags(face) | FT_LOAD_NO_RECURSE)) {
+            return false;
+        }
+        FT_GlyphSlot slot = face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_COMPOSITE) {
+            continue;
+        }
+        // Every node on the stack is reached later: reached + top + count
+        // bounds the glyphs of the whole tree seen so far.
+        const FT_UInt count = slot->num_subglyphs;
+        if (node.depth >= KGlyphAtlas::kMaxTreeDepth ||
+            count > (FT_UInt)(KGlyphAtlas::kMaxTreeGlyphs - reached - top)) {
+            return false;
+        }
+        for (FT_UInt i = 0; i < count; ++i) {
+            FT_Int index = 0;
+            FT_UInt flags = 0;
+            FT_Int arg1 = 0, arg2 = 0;
+            FT_Matrix transform;
+            if (FT_Get_SubGlyph_Info(slot, i, &index, &flags, &arg1, &arg2, &transform) ||
+                index < 0) {
+                return false;
+            }
+            stack[top++] = Node{(FT_UInt)index, node.depth + 1};
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 KGlyphAtlas::~KGlyphAtlas() {
@@ -80,6 +145,10 @@ bool KGlyphAtlas::Fits(int atlasWidth, int atlasHeight) {
     }
     const int side = KBlitGeometry::TextureSide(atlasWidth, atlasHeight, 1);
     return side != 0 && KBlitGeometry::PictureBytes(side, side, &bytes);
+}
+
+FT_Int32 KGlyphAtlas::LoadFlags(FT_Face face) {
+    return kLoadFlags | (FT_IS_SCALABLE(face) ? FT_LOAD_NO_BITMAP : 0);
 }
 
 int KGlyphAtlas::RowWidth(int lineHeight) {
@@ -126,10 +195,16 @@ void KGlyphAtlas::CopyBitmap(const FT_Bitmap &bitmap, const KGlyphInfo &glyph, u
     }
 }
 
-void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
+void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs, int budgetMs) {
     free(pixels);
     pixels = nullptr;
     width = height = 0;
+    memset(glyphs, 0, sizeof(KGlyphInfo) * KTextLayout::kGlyphCount);
+    const Deadline deadline(budgetMs);
+    if (!SelectUnicodeMap(face) || (FT_IS_SFNT(face) && !FT_IS_SCALABLE(face))) {
+        return;
+    }
+    const FT_Int32 loadFlags = LoadFlags(face);
 
     if ((face->size->metrics.height >> 6) == 0) {
         FT_Set_Char_Size(face, 0, 12 * 64, 96, 96);
@@ -137,11 +212,11 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
     int ascender = (int)(face->size->metrics.ascender >> 6);
     int rowWidth = RowWidth((int)(face->size->metrics.height >> 6));
 
-    memset(glyphs, 0, sizeof(KGlyphInfo) * KTextLayout::kGlyphCount);
     // The layout is made from each glyph's size as its outline gives it,
     // before anything is rendered: a crafted font of a few hundred bytes can
     // ask for glyphs of 12000 x 12000 pixels and more, which FreeType would
     // render in full before the atlas's bound could refuse them.
+    FT_UInt indices[KTextLayout::kGlyphCount] = {};
     bool measured[KTextLayout::kGlyphCount] = {};
     bool fits = true;
     float penX = 0;
@@ -149,8 +224,14 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
     float tallest = 0; // over the whole pass, not per row
     int atlasWidth = 0;
     for (int i = 0; i < KTextLayout::kGlyphCount; ++i) {
+        if (deadline.Passed()) {
+            memset(glyphs, 0, sizeof(KGlyphInfo) * KTextLayout::kGlyphCount);
+            return; // too costly: no text
+        }
         long bitmapWidth = 0, bitmapRows = 0, left = 0, top = 0;
-        if (FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_DEFAULT) ||
+        indices[i] = FT_Get_Char_Index(face, KTextLayout::kFirstCode + i);
+        if ((FT_IS_SCALABLE(face) && !TreeFits(face, indices[i], deadline)) ||
+            FT_Load_Glyph(face, indices[i], loadFlags) ||
             !BitmapBox(face->glyph, &bitmapWidth, &bitmapRows, &left, &top)) {
             continue;
         }
@@ -203,10 +284,17 @@ void KGlyphAtlas::Build(FT_Face face, KGlyphInfo *glyphs) {
     width = atlasWidth;
     height = atlasHeight;
     for (int i = 0; i < KTextLayout::kGlyphCount; ++i) {
+        if (deadline.Passed()) {
+            free(pixels);
+            pixels = nullptr;
+            width = height = 0;
+            memset(glyphs, 0, sizeof(KGlyphInfo) * KTextLayout::kGlyphCount);
+            return; // too costly: no text
+        }
         // Only what was measured is rendered, and only at the size measured:
         // the same load gives the same outline.
         long bitmapWidth = 0, bitmapRows = 0, left = 0, top = 0;
-        if (!measured[i] || FT_Load_Char(face, KTextLayout::kFirstCode + i, FT_LOAD_DEFAULT) ||
+        if (!measured[i] || FT_Load_Glyph(face, indices[i], loadFlags) ||
             !BitmapBox(face->glyph, &bitmapWidth, &bitmapRows, &left, &top) ||
             (float)bitmapWidth > glyphs[i].width || (float)bitmapRows > glyphs[i].height ||
             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {

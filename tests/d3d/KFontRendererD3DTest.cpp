@@ -186,7 +186,9 @@ TEST_F(KFontRendererD3DTest, GlyphCoverageLandsAtItsRecordsPlace) {
     BackBuffer frame;
     ASSERT_TRUE(frame.Read());
 
-    ASSERT_EQ(FT_Load_Char(font.face, (unsigned char)code, FT_LOAD_RENDER), 0);
+    ASSERT_EQ(FT_Load_Char(font.face, (unsigned char)code,
+                           FT_LOAD_RENDER | KGlyphAtlas::LoadFlags(font.face)),
+              0);
     const FT_Bitmap &bitmap = font.face->glyph->bitmap;
     const KGlyphInfo &g = G(font, code);
     const int left = x + g.offsetX;

@@ -13,12 +13,15 @@ fresh() {
 }
 
 # run_case NAME: starts the saver in $dir, takes a screenshot to
-# $scratch/NAME.png and leaves it running as $run.
+# $scratch/NAME.png and leaves it running as $run; first_frame is the
+# seconds from the start to its first drawn frame.
 run_case() {
     note "$kind: $1"
+    local started=$SECONDS
     start_saver "$dir" "$scratch/$1.log"
     run=$saver_pid
     wait_slideshow "$kind"
+    first_frame=$((SECONDS - started))
     local drawn
     drawn=$(now_ns)
     drawn_shot "$scratch/$1.png"

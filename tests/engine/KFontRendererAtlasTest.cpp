@@ -131,7 +131,8 @@ TEST(KGlyphAtlas, RecordsHoldTheFaceMetricsFromCode32ToCode255) {
     const int ascender = (int)(face.get()->size->metrics.ascender >> 6);
     for (int code : {32, (int)'A', (int)'g', 0xE9, 255}) {
         SCOPED_TRACE(code);
-        ASSERT_EQ(FT_Load_Char(face.get(), code, FT_LOAD_RENDER), 0);
+        ASSERT_EQ(
+            FT_Load_Char(face.get(), code, FT_LOAD_RENDER | KGlyphAtlas::LoadFlags(face.get())), 0);
         FT_GlyphSlot slot = face.get()->glyph;
         const KGlyphInfo &g = glyphs[code - 32];
         EXPECT_EQ(g.advance, slot->advance.x >> 6);
@@ -155,7 +156,8 @@ TEST(KGlyphAtlas, PixelsAreWhiteWithCoverageAsAlphaAndZeroBetweenGlyphs) {
 
     for (int code : {'A', '.', 'W'}) {
         SCOPED_TRACE(code);
-        ASSERT_EQ(FT_Load_Char(face.get(), code, FT_LOAD_RENDER), 0);
+        ASSERT_EQ(
+            FT_Load_Char(face.get(), code, FT_LOAD_RENDER | KGlyphAtlas::LoadFlags(face.get())), 0);
         const FT_Bitmap &bitmap = face.get()->glyph->bitmap;
         const KGlyphInfo &g = glyphs[code - 32];
         const int x0 = (int)g.atlasX;
@@ -205,7 +207,8 @@ TEST(KGlyphAtlas, RebuildReplacesEveryRecord) {
     atlas.Build(face.get(), glyphs);
     FT_Set_Pixel_Sizes(face.get(), 0, 12);
     atlas.Build(face.get(), glyphs);
-    ASSERT_EQ(FT_Load_Char(face.get(), 'M', FT_LOAD_RENDER), 0);
+    ASSERT_EQ(FT_Load_Char(face.get(), 'M', FT_LOAD_RENDER | KGlyphAtlas::LoadFlags(face.get())),
+              0);
     EXPECT_EQ(glyphs['M' - 32].advance, face.get()->glyph->advance.x >> 6);
     for (const KGlyphInfo &g : glyphs) {
         EXPECT_LT(g.atlasX, 256);

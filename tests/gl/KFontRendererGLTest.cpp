@@ -72,7 +72,7 @@ TEST_F(KFontRendererGLTest, GlyphCoverageLandsAtItsRecordsPlace) {
     font.DrawString("H", x, y, 0);
     Frame frame = Frame::Read();
 
-    ASSERT_EQ(FT_Load_Char(font.face, 'H', FT_LOAD_RENDER), 0);
+    ASSERT_EQ(FT_Load_Char(font.face, 'H', FT_LOAD_RENDER | KGlyphAtlas::LoadFlags(font.face)), 0);
     const FT_Bitmap &bitmap = font.face->glyph->bitmap;
     const KGlyphInfo &g = G(font, 'H');
     const int left = x + g.offsetX;

@@ -41,6 +41,7 @@
 #include <jpeglib.h>
 
 #include "KFontRenderer.h"
+#include "KGlyphAtlas.h"
 #include "KGraphic.h"
 #include "KGraphicD3D.h"
 #include "KGraphicGL.h"
@@ -308,8 +309,10 @@ bool BareGlyphs(const char *font) {
     if (FT_New_Face(library, font, 0, &face))
         return false;
     FT_Set_Pixel_Sizes(face, 0, kAtlasPixels);
+    // Loaded as the atlas loads them: from the outlines, unhinted.
     for (int code = 32; code < 256; ++code)
-        FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER);
+        FT_Load_Char(face, static_cast<FT_ULong>(code),
+                     FT_LOAD_RENDER | KGlyphAtlas::LoadFlags(face));
     FT_Done_Face(face);
     return true;
 }
