@@ -98,8 +98,9 @@ uint64_t KImage::UsableFileBytes(const uint8_t *d, size_t size, uint64_t fileSiz
                  static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * perPixel;
     } else if (format == K_IMAGE_GIF && size >= 13) {
         const int64_t width = Le16(d + 6), height = Le16(d + 8);
-        // A screen of 0 takes the frame's size, which comes later.
-        if (width != 0 || height != 0) {
+        // A screen with an empty side takes the frame's size, which comes
+        // later (as DecodeGif reads it).
+        if (width != 0 && height != 0) {
             if (!Fits(width, height))
                 return 0;
             usable = kMiB + static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2;

@@ -150,6 +150,27 @@ INSTANTIATE_TEST_SUITE_P(Formats, KImageReadTest, ::testing::ValuesIn(ReadCases(
                              return std::string(info.param.name);
                          });
 
+// Some writers leave the GIF's screen, or one side of it, empty: the frame's
+// size then stands for it, from a file as from memory.
+TEST(KImageRead, AGifScreenWithAnEmptySideDecodesAsFromMemory) {
+    const Bytes gif =
+        GifFile(Bytes(40 * 30, 1), 40, 30, {Rgba(0, 0, 0), Rgba(200, 100, 50)}, GifOptions());
+    for (int emptied : {6, 8, -1}) { // the width, the height, both
+        Bytes file = gif;
+        for (int at : emptied < 0 ? std::vector<int>{6, 8} : std::vector<int>{emptied}) {
+            file[at] = 0;
+            file[at + 1] = 0;
+        }
+        const KImage fromMemory(file.data(), file.size(), K_IMAGE_GIF);
+        ASSERT_EQ(40, fromMemory.GetWidth()) << emptied;
+        PaddedReader reader(file, file.size());
+        const KImage read(reader, file.size(), K_IMAGE_GIF);
+        ASSERT_EQ(40, read.GetWidth()) << emptied;
+        ASSERT_EQ(30, read.GetHeight()) << emptied;
+        EXPECT_EQ(0, memcmp(fromMemory.GetBits(), read.GetBits(), 40 * 30 * 4)) << emptied;
+    }
+}
+
 // The bounds the README states, in bytes.
 TEST(KImageRead, LargestFiles) {
     EXPECT_EQ(257ull << 20, KImage::MaxFileBytes(K_IMAGE_BMP));
