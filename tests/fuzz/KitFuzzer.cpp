@@ -2,10 +2,13 @@
 // _JPEG, _PNG or _TGA at build time): decodes the input as that format, then
 // reads back everything the kit answers about what decoded, so a size that
 // disagrees with the pixel memory shows as an out-of-bounds read; small
-// results also go through CreateFromArray and every encoder.
+// results also go through CreateFromArray and every encoder. The input is
+// also decoded as a file is, from a reader handing it out in pieces of a
+// size the input picks, which must give the same picture.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
 
@@ -152,16 +155,77 @@ void RoundTrip(const KImage &image, size_t inputSize) {
         Fail("saved copy decodes to another size", again.GetWidth(), again.GetHeight());
 }
 
+// The input as a file: pieces of at most `piece` bytes at a time, so the
+// readers' buffer refills land anywhere in the data.
+class PieceReader : public KImage::Reader {
+public:
+    PieceReader(const uint8_t *data, size_t size, size_t piece)
+        : data_(data), left_(size), piece_(piece) {}
+    size_t Read(void *buffer, size_t count) override {
+        size_t n = count < piece_ ? count : piece_;
+        n = n < left_ ? n : left_;
+        if (n)
+            memcpy(buffer, data_, n);
+        data_ += n;
+        left_ -= n;
+        return n;
+    }
+
+private:
+    const uint8_t *data_;
+    size_t left_;
+    size_t piece_;
+};
+
+// What a decode gave, kept so the file decode can be checked against it
+// after the first picture is gone (holding both would double the peak).
+struct Decoded {
+    int width;
+    int height;
+    uint64_t hash; // FNV-1a over the pixels
+};
+
+Decoded Summary(const KImage &image) {
+    Decoded d{image.GetWidth(), image.GetHeight(), 14695981039346656037ull};
+    const uint8_t *bits = image.GetBits();
+    const size_t bytes = static_cast<size_t>(d.width) * static_cast<size_t>(d.height) * 4u;
+    for (size_t i = 0; bits && i < bytes; ++i)
+        d.hash = (d.hash ^ bits[i]) * 1099511628211ull;
+    return d;
+}
+
+// Only pictures small enough that a second decode stays cheap are read again
+// as a file. JPEG pixels are not compared: on damaged data libjpeg-turbo's
+// fast and slow Huffman paths (taken by how much of the file is buffered)
+// decode differently, which is the library's choice, not the kit's.
+void SameAsFromMemory(const Decoded &memory, const uint8_t *data, size_t size) {
+    if (static_cast<size_t>(memory.width) * static_cast<size_t>(memory.height) * 4u >
+        kFullReadBytes)
+        return;
+    static const size_t kPieces[] = {1, 7, 512, 1u << 20};
+    PieceReader reader(data, size, kPieces[size % 4]);
+    KImage read(reader, size, kFormat);
+    CheckQueries(read);
+    const Decoded file = Summary(read);
+    if (file.width != memory.width || file.height != memory.height)
+        Fail("read from a file to another size", file.width, file.height);
+    if (kFormat != K_IMAGE_JPG && file.hash != memory.hash)
+        Fail("read from a file to other pixels", file.width, file.height);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     long long limit = PeakLimit();
     PeakHeap::Reset();
+    Decoded memory;
     {
         KImage image(data, size, kFormat);
         CheckQueries(image);
+        memory = Summary(image);
         RoundTrip(image, size);
     }
+    SameAsFromMemory(memory, data, size);
     if (limit > 0 && PeakHeap::Peak() > limit)
         Fail("one input held more heap than FUZZ_PEAK_MB (MB)",
              static_cast<int>(PeakHeap::Peak() >> 20), static_cast<int>(limit >> 20));
