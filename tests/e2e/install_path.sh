@@ -19,9 +19,13 @@ fill() {
     printf '%s\tTester\r\n' "$quote" >"$1/data/quotes.txt"
 }
 
-# shows NAME: the case's screenshot has its picture (red), its quotation and
-# the web-address line.
+# shows NAME: the case's screen has its picture (red), its quotation and
+# the web-address line. The first drawn screen may be caught in a cross-fade
+# on a loaded machine, which dims the picture: the screen is taken again
+# until a fixture picture fills its centre, and that one must be red.
 shows() {
+    wait_new_picture "$scratch/$1.png" none 20 || fail "$1: no picture within 20 s"
+    [[ $picture == red ]] || fail "$1: shows the $picture picture, not its own"
     check_picture "$scratch/$1.png" red
     check_quotation "$scratch/$1.png" 210 200 590 # the box of a 400 x 300 picture
     check_address "$scratch/$1.png"
