@@ -159,8 +159,12 @@ build_deps() {
             -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
             -Dld-version-script=OFF -DZLIB_LIBRARY=/usr/lib32/libz.a -DZLIB_INCLUDE_DIR=/usr/include &
         pids+=($!)
-        # FreeType with the Windows build's options (tools/deps.sh).
-        build_dep freetype "$(source_tree freetype)" "$work" "$prefix" \
+        # FreeType with the Windows build's options (tools/deps.sh). It hands
+        # memcpy a null source with a length of 0 for an empty CFF name
+        # (tests/fuzz/findings/README.md): UBSan's nonnull check is off in
+        # FreeType alone, or many damaged CFF inputs would end there.
+        lib_flags="$lib_flags -fno-sanitize=nonnull-attribute" \
+            build_dep freetype "$(source_tree freetype)" "$work" "$prefix" \
             -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
             -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
             -DZLIB_LIBRARY=/usr/lib32/libz.a -DZLIB_INCLUDE_DIR=/usr/include &
