@@ -1,5 +1,7 @@
 #include "KFontMemory.h"
 
+#include FT_MODULE_H
+
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +25,18 @@ KFontMemory::KFontMemory() {
     record_.alloc = Alloc;
     record_.free = Free;
     record_.realloc = Realloc;
+}
+
+FT_Error KFontMemory::NewLibrary(FT_Memory memory, FT_Library *library) {
+    *library = nullptr;
+    const FT_Error error = FT_New_Library(memory, library);
+    if (error) {
+        *library = nullptr;
+        return error;
+    }
+    FT_Add_Default_Modules(*library);
+    FT_Set_Default_Properties(*library);
+    return 0;
 }
 
 void *KFontMemory::Alloc(FT_Memory memory, long size) {

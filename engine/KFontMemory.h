@@ -22,9 +22,14 @@ public:
     KFontMemory(const KFontMemory &) = delete;
     KFontMemory &operator=(const KFontMemory &) = delete;
 
-    // The record to make a library with (FT_New_Library); it must outlive
+    // The record to make a library with (NewLibrary); it must outlive
     // the library.
     FT_Memory Record() { return &record_; }
+    // Makes a library on `memory` (as FT_Init_FreeType does on its own):
+    // FreeType's default modules and properties. The memory must outlive the
+    // library; 0 or FreeType's error, with *library left null.
+    static FT_Error NewLibrary(FT_Memory memory, FT_Library *library);
+
     // Bytes of the blocks FreeType holds now.
     size_t HeldBytes() const { return held_; }
 

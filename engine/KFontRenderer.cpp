@@ -2,7 +2,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_MODULE_H
 
 #include "KFontMemory.h"
 #include "KGlyphAtlas.h"
@@ -21,12 +20,7 @@ KFontMemory *LibraryMemory() {
 
 // FT_Init_FreeType's library, its memory held to KFontMemory's bound.
 void MakeLibrary() {
-    if (FT_New_Library(LibraryMemory()->Record(), &g_freeTypeLibrary)) {
-        g_freeTypeLibrary = nullptr;
-        return;
-    }
-    FT_Add_Default_Modules(g_freeTypeLibrary);
-    FT_Set_Default_Properties(g_freeTypeLibrary);
+    KFontMemory::NewLibrary(LibraryMemory()->Record(), &g_freeTypeLibrary);
 }
 
 // Blits each placed glyph out of the atlas, unrotated and unzoomed.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the native 32-bit fuzz harness of the imaging kit and the text layout
-# (tests/fuzz/) with clang's libFuzzer, AddressSanitizer and UBSan, and runs
-# it. libjpeg-turbo, libpng and GoogleTest (for the fixture writers that make
-# the seed corpus) are built from the same Debian sources as the Windows
+# Builds the native 32-bit fuzz harness of the imaging kit, the glyph atlas
+# and the text layout (tests/fuzz/) with clang's libFuzzer, AddressSanitizer
+# and UBSan, and runs it. libjpeg-turbo, libpng, FreeType and GoogleTest (for
+# the fixture writers that make the seed corpus) are built from the same
+# Debian sources as the Windows
 # build, as 32-bit static libraries with the same sanitizers, into a prefix
 # in the cache; zlib is Debian's lib32z1-dev (tools/setup.sh installs what
 # this needs).
@@ -18,7 +19,8 @@
 #                                input once and print the line coverage of
 #                                the sources each target is for
 #   tools/fuzz.sh ... TARGET...  only those targets (kit_bmp kit_gif kit_jpeg
-#                                kit_png kit_tga text_layout quote_text)
+#                                kit_png kit_tga glyph_atlas text_layout
+#                                quote_text)
 # Environment:
 #   WENDMERE_BUILD_ROOT  where the build folder goes (default <repo>/build)
 #   WENDMERE_CACHE       cache holding the sources and the prefix
@@ -42,7 +44,7 @@ cache=${WENDMERE_CACHE:-$repo/build/cache}
 build=$build_root/fuzz
 toolchain=$repo/tests/fuzz/toolchain-i386-linux-clang.cmake
 jobs=${FUZZ_JOBS:-1}
-all_targets=(kit_bmp kit_gif kit_jpeg kit_png kit_tga text_layout quote_text)
+all_targets=(kit_bmp kit_gif kit_jpeg kit_png kit_tga glyph_atlas text_layout quote_text)
 
 mode=
 runs=
@@ -89,7 +91,8 @@ command -v clang++ >/dev/null || die "clang missing: run tools/setup.sh"
 [[ -f /usr/lib32/libz.a ]] || die "32-bit zlib missing: run tools/setup.sh"
 
 # Every library and the harness carry the same instrumentation, so the
-# fuzzer is guided inside libjpeg and libpng too and their faults show.
+# fuzzer is guided inside libjpeg, libpng and FreeType too and their faults
+# show.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 lib_flags="$sanitize -fsanitize=fuzzer-no-link"
 
@@ -143,7 +146,7 @@ build_deps() {
     exec 8>"$prefix.lock"
     flock 8
     if [[ ! -f $prefix/.complete ]]; then
-        log "building 32-bit libjpeg-turbo, libpng, GoogleTest into $prefix"
+        log "building 32-bit libjpeg-turbo, libpng, FreeType, GoogleTest into $prefix"
         work=$prefix.work
         rm -rf "$prefix" "$work"
         mkdir -p "$prefix" "$work"
@@ -155,6 +158,16 @@ build_deps() {
         build_dep libpng "$(source_tree libpng1.6)" "$work" "$prefix" \
             -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
             -Dld-version-script=OFF -DZLIB_LIBRARY=/usr/lib32/libz.a -DZLIB_INCLUDE_DIR=/usr/include &
+        pids+=($!)
+        # FreeType with the Windows build's options (tools/deps.sh). It hands
+        # memcpy a null source with a length of 0 for an empty CFF name
+        # (tests/fuzz/findings/README.md): UBSan's nonnull check is off in
+        # FreeType alone, or many damaged CFF inputs would end there.
+        lib_flags="$lib_flags -fno-sanitize=nonnull-attribute" \
+            build_dep freetype "$(source_tree freetype)" "$work" "$prefix" \
+            -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+            -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+            -DZLIB_LIBRARY=/usr/lib32/libz.a -DZLIB_INCLUDE_DIR=/usr/include &
         pids+=($!)
         build_dep googletest /usr/src/googletest "$work" "$prefix" \
             -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON &
@@ -213,6 +226,7 @@ if [[ $mode == coverage ]]; then
         kit_jpeg) sources=("$repo"/engine/KImage{,Jpeg}.cpp) ;;
         kit_png) sources=("$repo"/engine/KImage{,Png}.cpp) ;;
         kit_tga) sources=("$repo"/engine/KImage{,Tga}.cpp) ;;
+        glyph_atlas) sources=("$repo"/engine/K{GlyphAtlas,FontMemory}.cpp) ;;
         text_layout) sources=("$repo/engine/KTextLayout.cpp") ;;
         quote_text) sources=("$repo/saver/QuoteText.cpp") ;;
         esac

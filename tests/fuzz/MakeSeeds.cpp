@@ -1,7 +1,8 @@
 // Writes the fuzz targets' seed corpus into FOLDER/TARGET/: small pictures of
 // each format in the variants the kit reads (made with the kit tests' own
 // fixture writers, plus progressive and arithmetic-coded JPEGs through
-// libjpeg), paragraphs for the text layout and quotation files. Every seed is made here, so
+// libjpeg), small fonts (made with the font tests' writers) for the glyph
+// atlas, paragraphs for the text layout and quotation files. Every seed is made here, so
 // the corpus needs no files of its own.
 //
 // Usage: make_seeds FOLDER
@@ -11,7 +12,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "HostileFont.h"
 #include "KImageTestFiles.h"
+#include "RectangleFont.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -229,6 +232,22 @@ void JpegSeeds() {
     Write("kit_jpeg", "jpeg-cmyk-adobe", JpegFile(16, 8, 4, JCS_CMYK, samples, true, 90));
 }
 
+void FontSeeds() {
+    auto write = [](const char *name, const std::string &font) {
+        Write("glyph_atlas", name, Bytes(font.begin(), font.end()));
+    };
+    const std::string rectangles = RectangleFont({1000, 250, 0, 500, 700});
+    write("truetype", rectangles);
+    write("truetype-tall", RectangleFont({16, 4, 2, 10, 40}));
+    // A composite tree within the atlas's bounds: two of two of a glyph.
+    write("truetype-composite", hostile_font::FanOut(2, 2));
+    write("truetype-chain", hostile_font::Chain(4));
+    write("truetype-mac-roman",
+          RectangleFont({1000, 250, 0, 500, 700}, rectangle_font::CharMap::kMacRoman));
+    write("cff", hostile_font::CffFanOut(1));
+    write("woff", hostile_font::Woff(rectangles, 4096));
+}
+
 // Header as the text layout target reads it, then the records and the text.
 Bytes Paragraph(int align, int xLeft, int xRight, int shift, int advance,
                 const std::vector<std::vector<int>> &records, const std::string &text) {
@@ -300,6 +319,7 @@ int main(int argc, char **argv) {
     GifSeeds();
     PngSeeds();
     JpegSeeds();
+    FontSeeds();
     TextSeeds();
     QuoteSeeds();
     return 0;

@@ -228,9 +228,10 @@ inline char CffSmall(int value) {
 // charstring. Glyphs 34 and 35 ('A' and 'B', which the predefined charset
 // and standard encoding give codes 65 and 66) draw a square and run them;
 // every other glyph is an accented character (the implied seac of endchar)
-// made of those two, and so runs them twice a load.
-inline std::string CffFanOut() {
-    const int kSubrs = 12;
+// made of those two, and so runs them twice a load. With one subroutine
+// (`subroutines` 1) the same font costs nothing: a plain CFF face.
+inline std::string CffFanOut(int subroutines = 12) {
+    const int kSubrs = subroutines;
     const int kBias = 107; // for fewer than 1240 subroutines
     std::vector<std::string> subrs;
     for (int k = 0; k < kSubrs; ++k) {
