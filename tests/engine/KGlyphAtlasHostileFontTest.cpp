@@ -161,14 +161,9 @@ struct MapCase {
     rectangle_font::CharMap map;
 };
 
-} // namespace
-
-class KGlyphAtlasCharMapTest : public ::testing::TestWithParam<MapCase> {};
-
-// Without a Unicode map FreeType selects none and takes each code as a glyph
-// index: every letter would be drawn as another. Such a face draws no text.
-TEST_P(KGlyphAtlasCharMapTest, FaceWithoutUnicodeMapDrawsNoText) {
-    // Glyph i is i units wide, so a code read as an index shows.
+// 256 glyphs behind MAP, glyph i i units wide, so a code read as an index
+// shows in its width.
+std::string WideningGlyphs(rectangle_font::CharMap map) {
     std::vector<std::string> shapes;
     std::vector<int> advances;
     rectangle_font::FontLimits limits;
@@ -179,7 +174,17 @@ TEST_P(KGlyphAtlasCharMapTest, FaceWithoutUnicodeMapDrawsNoText) {
         shapes.push_back(glyph ? rectangle_font::Rectangle(glyph, 8) : std::string());
         advances.push_back(glyph + 1);
     }
-    MemoryFace face(rectangle_font::TrueTypeFont(shapes, advances, GetParam().map, limits));
+    return rectangle_font::TrueTypeFont(shapes, advances, map, limits);
+}
+
+} // namespace
+
+class KGlyphAtlasCharMapTest : public ::testing::TestWithParam<MapCase> {};
+
+// Without a Unicode map FreeType selects none and takes each code as a glyph
+// index: every letter would be drawn as another. Such a face draws no text.
+TEST_P(KGlyphAtlasCharMapTest, FaceWithoutUnicodeMapDrawsNoText) {
+    MemoryFace face(WideningGlyphs(GetParam().map));
     ASSERT_TRUE(face.get());
     ASSERT_EQ(FT_Set_Pixel_Sizes(face.get(), 0, 24), 0);
 
@@ -219,18 +224,7 @@ TEST(KGlyphAtlasCharMap, WindowsBitmapFontDrawsNoText) {
 
 // The same glyphs behind a Unicode map: code c is glyph c - 31.
 TEST(KGlyphAtlasCharMap, UnicodeMapReadsEachCodeAsItsOwnGlyph) {
-    std::vector<std::string> shapes;
-    std::vector<int> advances;
-    rectangle_font::FontLimits limits;
-    limits.widest = 230;
-    limits.tallest = 8;
-    limits.unitsPerEm = 256;
-    for (int glyph = 0; glyph < 256; ++glyph) {
-        shapes.push_back(glyph ? rectangle_font::Rectangle(glyph, 8) : std::string());
-        advances.push_back(glyph + 1);
-    }
-    MemoryFace face(
-        rectangle_font::TrueTypeFont(shapes, advances, rectangle_font::CharMap::kUnicode, limits));
+    MemoryFace face(WideningGlyphs(rectangle_font::CharMap::kUnicode));
     ASSERT_TRUE(face.get());
     ASSERT_EQ(FT_Set_Pixel_Sizes(face.get(), 0, 256), 0); // one pixel a unit
     KGlyphInfo glyphs[KTextLayout::kGlyphCount];

@@ -74,15 +74,6 @@ FT_Library Library() {
     return library;
 }
 
-long long PeakLimit() {
-    static long long limit = -1;
-    if (limit < 0) {
-        const char *mb = getenv("FUZZ_PEAK_MB");
-        limit = (mb && *mb ? atoll(mb) : 512) << 20;
-    }
-    return limit;
-}
-
 // A record's value as the atlas makes it: a whole number of pixels, not
 // negative, far inside a texture side.
 bool Whole(float v) {
@@ -185,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (memory.inner.HeldBytes() != heldBefore)
         Fail("FreeType memory not given back with the face",
              static_cast<long long>(memory.inner.HeldBytes()), static_cast<long long>(heldBefore));
-    const long long limit = PeakLimit();
+    const long long limit = PeakHeap::Limit();
     if (limit > 0 && PeakHeap::Peak() > limit)
         Fail("one input held more heap than FUZZ_PEAK_MB (MB)", PeakHeap::Peak() >> 20,
              limit >> 20);

@@ -55,18 +55,6 @@ const std::string &SavePath() {
     return path;
 }
 
-// The most heap one input may hold at its peak: FUZZ_PEAK_MB, by default
-// 512, twice the pixel cap; 0 turns the check off. The kit's caps bound the
-// pixels; this shows what a decoder holds beside them.
-long long PeakLimit() {
-    static long long limit = -1;
-    if (limit < 0) {
-        const char *mb = getenv("FUZZ_PEAK_MB");
-        limit = (mb && *mb ? atoll(mb) : 512) << 20;
-    }
-    return limit;
-}
-
 // Volatile so the reads are not optimised away.
 volatile unsigned g_sink;
 
@@ -216,7 +204,9 @@ void SameAsFromMemory(const Decoded &memory, const uint8_t *data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    long long limit = PeakLimit();
+    // The kit's caps bound the pixels; this shows what a decoder holds beside
+    // them.
+    long long limit = PeakHeap::Limit();
     PeakHeap::Reset();
     Decoded memory;
     {

@@ -2,6 +2,8 @@
 
 #include <sanitizer/allocator_interface.h>
 
+#include <cstdlib>
+
 namespace {
 
 long long g_live, g_peak;
@@ -29,4 +31,13 @@ void PeakHeap::Reset() {
 
 long long PeakHeap::Peak() {
     return g_peak;
+}
+
+long long PeakHeap::Limit() {
+    static long long limit = -1;
+    if (limit < 0) {
+        const char *mb = getenv("FUZZ_PEAK_MB");
+        limit = (mb && *mb ? atoll(mb) : 512) << 20;
+    }
+    return limit;
 }
