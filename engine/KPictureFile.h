@@ -1,7 +1,7 @@
 // The one reader of picture files from the disk for both renderers: the
-// file goes to the imaging kit through KDataFile, which checks its length
-// and header against the kit's limits before it reads the file whole, so a
-// file far larger than its picture, or one whose header declares a picture
+// file goes through KDataFile to the imaging kit a piece at a time, and the
+// kit checks its length and header against its limits before reading on, so
+// a file far larger than its picture, or one whose header declares a picture
 // past the limits, costs neither the memory nor the reading of its length.
 #pragma once
 
